@@ -63,15 +63,13 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view kStartTitle = "AcquireStartSample";
-constexpr std::string_view kSaveTitle = "AcquireSaveData";
+constexpr std::string_view kAcquireSampleSaveTitle = "AcquireSaveData";
 
-constinit DemoCountsProcedure demoCounts = nullptr;
+constinit DemoCountsProcedure acquireSampleDemoCounts = nullptr;
 
-[[noreturn]] void Warn(std::string_view title, const std::string& text) {
+[[noreturn]] void AcquireSampleWarn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);
 }
-
-std::string Label(const SampleRecord& sample) { return AcquireSampleLabel(sample); }
 
 bool Deflected(const SampleRecord& sample) {
     return (sample.Types == 2 || sample.Types == 3) && Flags.AutomateInProgress && RunOptions.UseBeamDeflection;
@@ -89,21 +87,21 @@ void InstallTickSteps() {
 }  // namespace
 
 DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure) {
-    const DemoCountsProcedure old = demoCounts;
-    demoCounts = procedure;
+    const DemoCountsProcedure old = acquireSampleDemoCounts;
+    acquireSampleDemoCounts = procedure;
     return old;
 }
 
 void AcquireLoadDemoCounts(AnalysisRecord& analysis, SampleRecord& counted, SampleRecord& standard,
                            const SampleRecord& held, std::int16_t row) {
-    if (!demoCounts) return;
+    if (!acquireSampleDemoCounts) return;
     DemoIntensityState& d = DemoIntensities;
     // Read before the procedure writes `counted`, which may be `held`.
     const std::int16_t number = held.Types == 1 ? held.Numbers : 0;
     const bool same = row > 0 && d.DemoForRow == row && d.DemoForRun == Files.RunFileName;
     const bool keep = number == 0 && ((held.DataRows > 0 && same) ||
                                       (held.DataRows == 0 && MiscStringsAreSame(Trim(held.Names), "continued")));
-    if (!keep) demoCounts(number, analysis, counted, standard);
+    if (!keep) acquireSampleDemoCounts(number, analysis, counted, standard);
     d.DemoForRun = Files.RunFileName;
     d.DemoForRow = row;
 }
@@ -115,9 +113,10 @@ std::string AcquireSampleLabel(const SampleRecord& sample) {
 
 void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title) {
     if (sample.DataRows + lines > MAXROW)
-        Warn(title, "Too many data points on sample " + Label(sample) + ". Please start another sample.");
+        AcquireSampleWarn(
+            title, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
     if (SampleIndex.LastLineNumber + lines > MAXLINENUMBER)
-        Warn(title, "Too many data points in the current run. Please start another run.");
+        AcquireSampleWarn(title, "Too many data points in the current run. Please start another run.");
 }
 
 void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent,
@@ -130,65 +129,74 @@ void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, co
         if (const std::string text = quantity::kMagnification.Unsendable(sample.Magnification); !text.empty())
             unsendable = "holds " + text;
     if (unsendable.empty()) return;
-    Warn(title, "Sample " + (named.empty() ? Label(sample) : std::string(named)) + " " + unsendable +
-                    ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
+    AcquireSampleWarn(
+        title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + " " + unsendable +
+                   ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
 
 void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) {
     AcquireCheckSendable(sample, title);
     const std::string disagreement = SampleConditionsDisagreement(sample);
     if (disagreement.empty()) return;
-    Warn(title, "The analytical conditions of sample " + Label(sample) + " disagree with those of its elements (" +
-                    disagreement +
-                    "). Please set the sample's analytical conditions again, or start a new sample, and try again.");
+    AcquireSampleWarn(
+        title, "The analytical conditions of sample " + AcquireSampleLabel(sample) +
+                   " disagree with those of its elements (" + disagreement +
+                   "). Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
 
 void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     const auto& special = SpecialAcquisition;
     // 1-5: everything that refuses the start comes before the instrument.
-    if (SampleIndex.NumberOfSamples <= 0) Warn(kStartTitle, "There is no current sample, please start a new sample");
+    if (SampleIndex.NumberOfSamples <= 0)
+        AcquireSampleWarn(kStartTitle, "There is no current sample, please start a new sample");
     RunTimeGuard(kStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
             if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.Types == 3)
-            Warn(kStartTitle,
-                 "The current sample is a Wavescan sample, please start a new standard or unknown sample");
+            AcquireSampleWarn(kStartTitle,
+                              "The current sample is a Wavescan sample, please start a new standard or unknown sample");
         if (sample.VolatileAcquisitionTypes == 2)
-            Warn(kStartTitle,
-                 "The current sample is a volatile assigned calibration sample, please start a new unknown sample "
-                 "before starting a normal or volatile self calibration sample acquisition");
+            AcquireSampleWarn(
+                kStartTitle,
+                "The current sample is a volatile assigned calibration sample, please start a new unknown sample "
+                "before starting a normal or volatile self calibration sample acquisition");
         if (sample.Types == 2 && sample.DataRows > 0) {
             const bool self = VolatileCheckSelfCalibration();
             if (!special.SelfCalibrationVolatileFlag && self)
-                Warn(kStartTitle,
-                     "The current sample is a volatile self calibration sample, please start a new unknown sample "
-                     "before starting a normal sample acquisition");
+                AcquireSampleWarn(
+                    kStartTitle,
+                    "The current sample is a volatile self calibration sample, please start a new unknown sample "
+                    "before starting a normal sample acquisition");
             if (special.SelfCalibrationVolatileFlag && !self)
-                Warn(kStartTitle,
-                     "The current sample is a normal sample, please start a new unknown sample before starting a "
-                     "volatile self calibration sample acquisition");
+                AcquireSampleWarn(
+                    kStartTitle,
+                    "The current sample is a normal sample, please start a new unknown sample before starting a "
+                    "volatile self calibration sample acquisition");
         }
         if (special.SelfCalibrationVolatileFlag || special.AssignedCalibrationVolatileFlag) {
             for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) {
                 if (sample.Motor[c] <= 0 || !sample.IntegratedIntensitiesUseIntegratedFlag[c]) continue;
                 const std::string element = sample.Symbol[c] + " " + sample.Xray[c];
                 if (sample.Order[c] == 1)
-                    Warn(kStartTitle, "Element " + element +
+                    AcquireSampleWarn(kStartTitle,
+                                      "Element " + element +
                                           " is both a volatile self or assigned element and an integrated intensity "
                                           "acquisition element");
                 if (RunOptions.UseAlternatingOnAndOffPeakAcquisition)
-                    Warn(kStartTitle,
-                         "The alternating on and off peak background options cannot be used with an integrated "
-                         "intensity acquisition element (" +
-                             element + ")");
+                    AcquireSampleWarn(
+                        kStartTitle,
+                        "The alternating on and off peak background options cannot be used with an integrated "
+                        "intensity acquisition element (" +
+                            element + ")");
             }
         }
         if (sample.AnalyzedChannelCount <= 0 && ElementGetEDSElements(sample) <= 0)
-            Warn(kStartTitle,
-                 "There are no analyzed elements in the current sample. First go to the Acquire! window "
-                 "and click the Elements/Cations button and add at least one analyzed element to the sample.");
+            AcquireSampleWarn(
+                kStartTitle,
+                "There are no analyzed elements in the current sample. First go to the Acquire! window "
+                "and click the Elements/Cations button and add at least one analyzed element to the sample.");
         // A line that could not be stored is refused now, before anything is
         // measured.
         AcquireCheckLineRoom(sample, 1, kStartTitle);
@@ -251,11 +259,13 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
 }
 
 void AcquireSaveData(std::int16_t motor, SampleRecord& sample) {
-    RunTimeGuard(kSaveTitle, [&] {
+    RunTimeGuard(kAcquireSampleSaveTitle, [&] {
         if (sample.DataRows >= MAXROW)
-            Warn(kSaveTitle, "Too many data points on sample " + Label(sample) + ". Please start another sample.");
+            AcquireSampleWarn(kAcquireSampleSaveTitle, "Too many data points on sample " + AcquireSampleLabel(sample) +
+                                                           ". Please start another sample.");
         if (SampleIndex.LastLineNumber >= MAXLINENUMBER)
-            Warn(kSaveTitle, "Too many data points in the current run. Please start another run.");
+            AcquireSampleWarn(kAcquireSampleSaveTitle,
+                              "Too many data points in the current run. Please start another run.");
         if (motor == 0)
             RealTimeGetAllPositions();
         else
@@ -295,9 +305,10 @@ void AcquireFinishLine(AcquireRecords& records) {
     };
     if (row == 0) {
         takeBack();
-        Warn(title, "The sample " + sample.Names +
-                        " is no longer in the run; its new data line could not be stored and the acquisition was "
-                        "stopped");
+        AcquireSampleWarn(title,
+                          "The sample " + sample.Names +
+                              " is no longer in the run; its new data line could not be stored and the acquisition was "
+                              "stopped");
     }
     try {
         DataAddMDBLineWithCounts(row, sample.DataRows, sample);
@@ -340,9 +351,10 @@ namespace {
 // Loads the current sample afresh; a sample with data cannot be changed.
 void LoadForChange(SampleRecord& sample, std::string_view title, const std::string& refusal) {
     InitSample(sample);
-    if (SampleIndex.NumberOfSamples <= 0) Warn(title, "There is no current sample, please start a new sample");
+    if (SampleIndex.NumberOfSamples <= 0)
+        AcquireSampleWarn(title, "There is no current sample, please start a new sample");
     DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
-    if (sample.DataRows > 0) Warn(title, refusal);
+    if (sample.DataRows > 0) AcquireSampleWarn(title, refusal);
 }
 
 // Runs a change's store; a refused store leaves the working sample and the
@@ -412,7 +424,7 @@ void AcquireChangeConditions(SampleRecord& sample) {
     });
     const auto before = std::make_unique<SampleRecord>(sample);
     GetCondLoad(sample);
-    SampleConditions.ListSelected = {Label(sample)};
+    SampleConditions.ListSelected = {AcquireSampleLabel(sample)};
     Flags.CancelFlag = false;
     ShowWindowOrStop("FormGETCOND", "analytical conditions window", title);
     if (Flags.CancelFlag) return;

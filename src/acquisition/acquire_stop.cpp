@@ -49,7 +49,7 @@ void ClearFlagsOf(AcquireStopMode mode) {
 
 }  // namespace
 
-void AcquireStop(AcquireStopMode mode) {
+void AcquireStop(AcquireStopMode mode, std::string_view mailedAfterCompleted) {
     constexpr std::string_view title = "AcquireStop";
 
     if (mode == AcquireStopMode::All && Flags.AutomateInProgress && !Flags.AbortFlag) {
@@ -58,7 +58,9 @@ void AcquireStop(AcquireStopMode mode) {
         // not keep the instrument from its idle state.
         if (EMail.EMailNotificationFlag) {
             try {
-                IOSendEMail(EMailKind::Message, text, title);
+                IOSendEMail(EMailKind::Message,
+                            mailedAfterCompleted.empty() ? text : text + "\r\n\r\n" + std::string(mailedAfterCompleted),
+                            title);
             } catch (const Abort&) {
                 IOWriteLog("\r\nThe \"" + text + "\" notice could not be e-mailed\r\n");
             }

@@ -26,7 +26,10 @@ enum class AcquireStopMode : std::int16_t {
 // the positions and, unless automation runs, tells the other instances this
 // one is idle. Every safe-state step runs even when an earlier one failed;
 // the failures have been shown and the stop then fails (Abort) at its end.
-void AcquireStop(AcquireStopMode mode);
+// A completed automation's stop shows "Automation Completed" and, with the
+// e-mail notice on, mails it followed by `mailedAfterCompleted` (what an
+// operator away from the instrument would otherwise learn only at it).
+void AcquireStop(AcquireStopMode mode, std::string_view mailedAfterCompleted = {});
 
 // The program's close while the automation or an acquisition activity runs:
 // asks, titled `title`, whether to stop it, saying which runs before

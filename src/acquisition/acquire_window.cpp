@@ -30,13 +30,13 @@ namespace {
 
 constinit AcquireWindowInterface noWindow;
 constinit AcquireRecords* windowRecords = nullptr;
-constinit AcquireWindowInterface* installed = &noWindow;
+constinit AcquireWindowInterface* acquireWindowInstalled = &noWindow;
 constinit AutomateWindowInterface* automateWindow = nullptr;
 
 void Set(AcquireButton b, bool on) { AcquireForm.Enabled[static_cast<std::size_t>(b)] = on; }
 
 // Appends `text` right-aligned in an 8-character column.
-void Column(std::string& line, std::string_view text) { line += FormatText(text, FmtA8); }
+void AcquireWindowColumn(std::string& line, std::string_view text) { line += FormatText(text, FmtA8); }
 
 }  // namespace
 
@@ -61,11 +61,11 @@ const std::array<AcquireButtonText, kAcquireButtonCount>& AcquireButtonTexts() {
     return texts;
 }
 
-AcquireWindowInterface& AcquireWindows() { return *installed; }
+AcquireWindowInterface& AcquireWindows() { return *acquireWindowInstalled; }
 
 AcquireWindowInterface* SetAcquireWindows(AcquireWindowInterface* window) {
-    AcquireWindowInterface* old = installed == &noWindow ? nullptr : installed;
-    installed = window ? window : &noWindow;
+    AcquireWindowInterface* old = acquireWindowInstalled == &noWindow ? nullptr : acquireWindowInstalled;
+    acquireWindowInstalled = window ? window : &noWindow;
     return old;
 }
 
@@ -212,18 +212,18 @@ void RealTimeLoadPositionCount() {
         const int counters = std::min(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, MAXSPEC);
         std::string labels, positions;
         for (int m = 1; m <= motors; ++m) {
-            Column(labels, Tables.MotorLabels[m]);
-            Column(positions, MiscAutoFormat(Instrument.MotorPositions[m]));
+            AcquireWindowColumn(labels, Tables.MotorLabels[m]);
+            AcquireWindowColumn(positions, MiscAutoFormat(Instrument.MotorPositions[m]));
         }
         const bool absorbed = AbsorbedReadingUnderWay();
         std::string heads, times, counts;
-        Column(heads, absorbed ? "Absorbed" : Settings.FaradayCupPresent ? "Faraday" : " Beam ");
-        Column(times, FormatNumber(absorbed ? Counting.AbsorbedTime : Counting.FaradayTime, Fmt8d2));
-        Column(counts, MiscAutoFormat(absorbed ? Counting.AbsorbedCurrent : Counting.FaradayCurrent));
+        AcquireWindowColumn(heads, absorbed ? "Absorbed" : Settings.FaradayCupPresent ? "Faraday" : " Beam ");
+        AcquireWindowColumn(times, FormatNumber(absorbed ? Counting.AbsorbedTime : Counting.FaradayTime, Fmt8d2));
+        AcquireWindowColumn(counts, MiscAutoFormat(absorbed ? Counting.AbsorbedCurrent : Counting.FaradayCurrent));
         for (int c = 1; c <= counters; ++c) {
-            Column(heads, Tables.SpecDisplayLabels[c]);
-            Column(times, FormatNumber(Counting.ScalerCountTimes[c], Fmt8d2));
-            Column(counts, FormatNumber(Counting.ScalerCounts[c], Fmt8d0));
+            AcquireWindowColumn(heads, Tables.SpecDisplayLabels[c]);
+            AcquireWindowColumn(times, FormatNumber(Counting.ScalerCountTimes[c], Fmt8d2));
+            AcquireWindowColumn(counts, FormatNumber(Counting.ScalerCounts[c], Fmt8d0));
         }
         f.LabelCurrentPositionLabels = std::move(labels);
         f.LabelRealTimePositions = std::move(positions);

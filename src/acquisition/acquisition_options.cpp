@@ -77,7 +77,7 @@ bool EDSAvailable() { return FileInfo.RunFileVersion > 1.8f && Settings.EDSInter
 
 bool EMailAvailable() { return !Trim(Settings.SMTPServerAddress).empty() && !Trim(Settings.SMTPAddressFrom).empty(); }
 
-std::string& Cell(int row, int column) {
+std::string& AcquisitionOptionsCell(int row, int column) {
     return AcquisitionOptions.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
@@ -95,19 +95,19 @@ void GetOptLoadList() {
         ed.Grid.assign(static_cast<std::size_t>(rows) + 1, std::vector<std::string>(kOptionGridColumns));
         static const char* const headers[kOptionGridColumns] = {"Channel", "Element", "Spectro", "Crystal",
                                                                 "Order",   "Std Bgd", "Unk Bgd", "EDS"};
-        for (int c = 0; c < kOptionGridColumns; ++c) Cell(0, c) = headers[c];
+        for (int c = 0; c < kOptionGridColumns; ++c) AcquisitionOptionsCell(0, c) = headers[c];
         const CurrentParameterArrays& cur = ed.Current;
         for (int i = 1; i <= rows; ++i) {
-            Cell(i, 0) = StrNoBlank(i);
-            Cell(i, 1) = s.Symbol[i] + " " + s.Xray[i];
+            AcquisitionOptionsCell(i, 0) = StrNoBlank(i);
+            AcquisitionOptionsCell(i, 1) = s.Symbol[i] + " " + s.Xray[i];
             if (i <= s.AnalyzedChannelCount) {
-                Cell(i, 2) = StrNoBlank(static_cast<int>(s.Motor[i]));
-                Cell(i, 3) = s.Crystal[i];
-                Cell(i, 4) = StrNoBlank(static_cast<int>(cur.CurOrderNumber[i]));
-                Cell(i, 5) = BackgroundText(cur.CurStdBackgroundType[i]);
-                Cell(i, 6) = BackgroundText(cur.CurUnkBackgroundType[i]);
+                AcquisitionOptionsCell(i, 2) = StrNoBlank(static_cast<int>(s.Motor[i]));
+                AcquisitionOptionsCell(i, 3) = s.Crystal[i];
+                AcquisitionOptionsCell(i, 4) = StrNoBlank(static_cast<int>(cur.CurOrderNumber[i]));
+                AcquisitionOptionsCell(i, 5) = BackgroundText(cur.CurStdBackgroundType[i]);
+                AcquisitionOptionsCell(i, 6) = BackgroundText(cur.CurUnkBackgroundType[i]);
             } else {
-                Cell(i, 7) = cur.CurEDSWeightPercentsElementFlag[i] != 0 ? "Yes" : "No";
+                AcquisitionOptionsCell(i, 7) = cur.CurEDSWeightPercentsElementFlag[i] != 0 ? "Yes" : "No";
             }
         }
     });
@@ -180,16 +180,16 @@ void GetOptSetOptLoad() {
         const SampleRecord& s = ed.OptWorkSample;
         const int row = ed.OptChannel;
         ed.FrameCaption = "Enter Acquisition Options For: " + s.Symbol[row] + " " + s.Xray[row];
-        const auto order = TypedNumber(Cell(row, 4));
+        const auto order = TypedNumber(AcquisitionOptionsCell(row, 4));
         ed.TextOrderNumber = StrNoBlank(static_cast<int>(order ? std::lround(*order) : 0));
-        ed.StdBackgroundMAN = Cell(row, 5) == "MAN";
-        ed.UnkBackgroundMAN = Cell(row, 6) == "MAN";
-        ed.CheckEDSWeightPercentsElement = Cell(row, 7) == "Yes";
+        ed.StdBackgroundMAN = AcquisitionOptionsCell(row, 5) == "MAN";
+        ed.UnkBackgroundMAN = AcquisitionOptionsCell(row, 6) == "MAN";
+        ed.CheckEDSWeightPercentsElement = AcquisitionOptionsCell(row, 7) == "Yes";
         ed.CheckEDSEnabled = EDSAvailable();
         ed.OrderNumberEnabled = ed.OptionAcquisitionOrder == 3;
         ed.LabelAcquisitionOrderEnabled = true;
         ed.BackgroundOptionsEnabled = true;
-        ed.OffPeakOptionsEnabled = Cell(row, 2) != "0";
+        ed.OffPeakOptionsEnabled = AcquisitionOptionsCell(row, 2) != "0";
         if (row > s.AnalyzedChannelCount) {
             ed.OrderNumberEnabled = false;
             ed.LabelAcquisitionOrderEnabled = false;
@@ -265,11 +265,11 @@ void GetOptSave() {
         CurrentParameterArrays& cur = CurrentParameters;
         const int rows = static_cast<int>(ed.Grid.size()) - 1;
         for (int i = 1; i <= rows && i <= MAXCHAN; ++i) {
-            const auto order = TypedNumber(Cell(i, 4));
+            const auto order = TypedNumber(AcquisitionOptionsCell(i, 4));
             cur.CurOrderNumber[i] = static_cast<std::int16_t>(order ? std::lround(*order) : 0);
-            cur.CurStdBackgroundType[i] = Cell(i, 5) == "MAN" ? 1 : 0;
-            cur.CurUnkBackgroundType[i] = Cell(i, 6) == "MAN" ? 1 : 0;
-            cur.CurEDSWeightPercentsElementFlag[i] = Cell(i, 7) == "Yes" ? -1 : 0;
+            cur.CurStdBackgroundType[i] = AcquisitionOptionsCell(i, 5) == "MAN" ? 1 : 0;
+            cur.CurUnkBackgroundType[i] = AcquisitionOptionsCell(i, 6) == "MAN" ? 1 : 0;
+            cur.CurEDSWeightPercentsElementFlag[i] = AcquisitionOptionsCell(i, 7) == "Yes" ? -1 : 0;
         }
         for (int i = 1; i <= MAXCHAN; ++i) work.Order[i] = cur.CurOrderNumber[i];
         GetOptOrder(RunOptions.AcquisitionOrderFlag, work);

@@ -16,8 +16,8 @@ namespace tarvelin {
 
 namespace {
 
-int Fixed() { return Settings.NumberOfFixedSpecs; }
-int Tunable() { return Settings.NumberOfTunableSpecs; }
+int ChannelLookupsFixed() { return Settings.NumberOfFixedSpecs; }
+int ChannelLookupsTunable() { return Settings.NumberOfTunableSpecs; }
 
 bool IsFixedChannel(const SampleRecord& s, int chan) { return s.Motor[chan] == 0; }
 
@@ -128,7 +128,7 @@ bool ChangedCondition2(ChannelConditions& inForce, PerChannel<bool>& done, Condi
     return false;
 }
 
-void CheckChannel(std::string_view title, std::int16_t chan) {
+void ChannelLookupsCheckChannel(std::string_view title, std::int16_t chan) {
     if (chan < 1 || chan > MAXCHAN) Fail(title, "Invalid channel number " + StrNoBlank(static_cast<int>(chan)));
 }
 
@@ -142,16 +142,17 @@ std::int16_t RealTimeGetChannelNumber(std::int16_t spectrometer, std::int16_t or
 
 std::int16_t RealTimeGetChannelNumber2(std::int16_t scaler, const SampleRecord& sample) {
     for (int i = 1; i <= Analyzed(sample); ++i) {
-        if (!IsFixedChannel(sample, i) && Fixed() + sample.Motor[i] == scaler) return static_cast<std::int16_t>(i);
+        if (!IsFixedChannel(sample, i) && ChannelLookupsFixed() + sample.Motor[i] == scaler)
+            return static_cast<std::int16_t>(i);
         if (IsFixedChannel(sample, i) && SymbolIsLabel(sample, i, scaler)) return static_cast<std::int16_t>(i);
     }
     return 0;
 }
 
 std::int16_t RealTimeGetStandingChannel(std::int16_t scaler, const SampleRecord& sample) {
-    if (scaler < 1 || scaler > Fixed() + Tunable() || scaler > MAXSPEC) return 0;
-    if (scaler <= Fixed()) return RealTimeGetFixedChannel(scaler, sample);
-    const int spectrometer = scaler - Fixed();
+    if (scaler < 1 || scaler > ChannelLookupsFixed() + ChannelLookupsTunable() || scaler > MAXSPEC) return 0;
+    if (scaler <= ChannelLookupsFixed()) return RealTimeGetFixedChannel(scaler, sample);
+    const int spectrometer = scaler - ChannelLookupsFixed();
     if (spectrometer > MAXMOTOR) return 0;
     const double here = Instrument.MotorPositions[spectrometer];
     std::int16_t nearest = 0;
@@ -170,14 +171,14 @@ std::int16_t RealTimeGetStandingChannel(std::int16_t scaler, const SampleRecord&
 }
 
 bool ChannelCrystalInPlace(std::int16_t chan, const SampleRecord& sample) {
-    CheckChannel("ChannelCrystalInPlace", chan);
+    ChannelLookupsCheckChannel("ChannelCrystalInPlace", chan);
     const int spectrometer = sample.Motor[chan];
     if (spectrometer < 1 || spectrometer > MAXSPEC) return false;
     return MiscStringsAreSame(Spectrometers.CurrentCrystals[spectrometer], sample.Crystal[chan]);
 }
 
 std::int16_t RealTimeGetFixedChannel(std::int16_t scaler, const SampleRecord& sample) {
-    if (scaler < 1 || scaler > Fixed())
+    if (scaler < 1 || scaler > ChannelLookupsFixed())
         Fail("RealTimeGetFixedChannel", "Invalid fixed spectrometer scaler number", MsgBoxStyle::Exclamation);
     // The first fixed channel of the symbol: a tunable channel of the same
     // element before it must not hide the fixed counter's element.
@@ -188,14 +189,14 @@ std::int16_t RealTimeGetFixedChannel(std::int16_t scaler, const SampleRecord& sa
 
 std::int16_t RealTimeGetScalerNumber(std::int16_t chan, const SampleRecord& sample) {
     constexpr std::string_view title = "RealTimeGetScalerNumber";
-    CheckChannel(title, chan);
+    ChannelLookupsCheckChannel(title, chan);
     if (!IsFixedChannel(sample, chan)) {
-        const int scaler = Fixed() + sample.Motor[chan];
-        if (sample.Motor[chan] < 1 || scaler > Fixed() + Tunable() || scaler > MAXSPEC)
+        const int scaler = ChannelLookupsFixed() + sample.Motor[chan];
+        if (sample.Motor[chan] < 1 || scaler > ChannelLookupsFixed() + ChannelLookupsTunable() || scaler > MAXSPEC)
             Fail(title, "Invalid tunable spectrometer number", MsgBoxStyle::Exclamation);
         return static_cast<std::int16_t>(scaler);
     }
-    for (int k = 1; k <= Fixed() + Tunable() && k <= MAXSPEC; ++k)
+    for (int k = 1; k <= ChannelLookupsFixed() + ChannelLookupsTunable() && k <= MAXSPEC; ++k)
         if (SymbolIsLabel(sample, chan, k)) return static_cast<std::int16_t>(k);
     Fail(title, "Invalid fixed spectrometer element symbol for this microprobe setup", MsgBoxStyle::Exclamation);
 }
@@ -208,7 +209,7 @@ std::int16_t RealTimeGetLastElement(std::int16_t spectrometer, const SampleRecor
 }
 
 ChannelConditions ChannelConditionsOf(std::int16_t chan, const SampleRecord& sample) {
-    CheckChannel("ChannelConditionsOf", chan);
+    ChannelLookupsCheckChannel("ChannelConditionsOf", chan);
     return {sample.TakeOffArray[chan],           sample.KiloVoltsArray[chan],
             sample.BeamCurrentArray[chan],       sample.BeamSizeArray[chan],
             sample.ColumnConditionMethodArray[chan], sample.ColumnConditionStringArray[chan]};
@@ -233,19 +234,19 @@ bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const S
 }
 
 bool RealTimeChangedCondition(ConditionMode mode, std::int16_t chan, const SampleRecord& sample) {
-    if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition", chan);
+    if (mode != ConditionMode::Reset) ChannelLookupsCheckChannel("RealTimeChangedCondition", chan);
     return ChangedCondition(CombinedConditions, mode, chan, sample);
 }
 
 void RealTimeConditionVisits(const PerChannel<bool>& visits) { CombinedConditions.Visits = visits; }
 
 int RealTimeConditionRank(std::int16_t chan, const SampleRecord& sample) {
-    CheckChannel("RealTimeConditionRank", chan);
+    ChannelLookupsCheckChannel("RealTimeConditionRank", chan);
     return GroupRank(sample, chan);
 }
 
 std::int16_t RealTimeNextChannelByCondition(std::int16_t chan, const SampleRecord& sample) {
-    CheckChannel("RealTimeNextChannelByCondition", chan);
+    ChannelLookupsCheckChannel("RealTimeNextChannelByCondition", chan);
     const int rank = GroupRank(sample, chan);
     int next = 0, nextRank = 0;
     for (int i = 1; i <= Analyzed(sample); ++i) {
@@ -260,7 +261,7 @@ std::int16_t RealTimeNextChannelByCondition(std::int16_t chan, const SampleRecor
 }
 
 bool RealTimeConditionHeld(std::int16_t chan, const SampleRecord& sample) {
-    CheckChannel("RealTimeConditionHeld", chan);
+    ChannelLookupsCheckChannel("RealTimeConditionHeld", chan);
     const CombinedConditionState& b = CombinedConditions;
     if (b.Done[chan]) return false;
     if (b.InForce == ChannelConditions{}) return EarlierGroupPending(b, chan, sample);
@@ -268,13 +269,13 @@ bool RealTimeConditionHeld(std::int16_t chan, const SampleRecord& sample) {
 }
 
 bool RealTimeConditionWaiting(std::int16_t chan, const SampleRecord& sample) {
-    CheckChannel("RealTimeConditionWaiting", chan);
+    ChannelLookupsCheckChannel("RealTimeConditionWaiting", chan);
     return CombinedConditions.Waiting[chan] && RealTimeConditionHeld(chan, sample);
 }
 
 bool RealTimeChangedCondition2(ConditionMode mode, std::int16_t chan, std::int16_t spectrometer,
                                const SampleRecord& sample) {
-    if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition2", chan);
+    if (mode != ConditionMode::Reset) ChannelLookupsCheckChannel("RealTimeChangedCondition2", chan);
     return ChangedCondition2(CombinedConditions.InForce2, CombinedConditions.Done2, mode, chan,
                              mode == ConditionMode::Finished ? spectrometer : std::int16_t{0}, sample);
 }

@@ -29,7 +29,7 @@ RunningSample& Running() {
 
 std::string ConditionsElement(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
-std::string ConditionsText(const ChannelConditions& c) {
+std::string ColumnConditionsConditionsText(const ChannelConditions& c) {
     return StrNoBlank(c.KiloVolts) + " kV, " + StrNoBlank(c.BeamCurrent) + " nA, " + StrNoBlank(c.BeamSize) +
            " um, take-off " + StrNoBlank(c.TakeOff);
 }
@@ -117,7 +117,7 @@ void ActivityConditionsGuard(std::string_view title, const SampleRecord& sample,
         }
         if (!text.empty()) text += "; ";
         text += ConditionsElement(c, sample) + " on spectrometer " + StrNoBlank(static_cast<int>(s)) + what +
-                ConditionsText(ChannelConditionsOf(c, sample));
+                ColumnConditionsConditionsText(ChannelConditionsOf(c, sample));
     }
     // A spectrometer that does not wait and has a channel ahead may still
     // release the column.

@@ -45,7 +45,7 @@ QuantityRange BoxQuantity(int box) {
     }
 }
 
-std::string& Cell(int row, int column) {
+std::string& CountTimesCell(int row, int column) {
     return CountTimes.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
@@ -60,7 +60,7 @@ struct RowTimes {
 std::optional<RowTimes> ParseRow(int row) {
     std::array<double, kCountTimeBoxes> v{};
     for (int b = 0; b < kCountTimeBoxes; ++b) {
-        const auto n = TypedNumber(Cell(row, kFirstBoxColumn + b));
+        const auto n = TypedNumber(CountTimesCell(row, kFirstBoxColumn + b));
         if (!n || !std::isfinite(*n)) return std::nullopt;
         v[static_cast<std::size_t>(b)] = *n;
     }
@@ -142,7 +142,8 @@ void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kC
     for (const int row : rows) {
         const auto value = [&](int b) {
             const std::string& cell = cells[static_cast<std::size_t>(b)];
-            return static_cast<float>(TypedNumber(cell.empty() ? Cell(row, kFirstBoxColumn + b) : cell).value_or(0));
+            return static_cast<float>(
+                TypedNumber(cell.empty() ? CountTimesCell(row, kFirstBoxColumn + b) : cell).value_or(0));
         };
         candidate->LastOnCountTime[row] = value(BoxOnTime);
         candidate->LastHiCountTime[row] = value(BoxHiTime);
@@ -157,7 +158,7 @@ void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kC
 void WriteRow(int row, const std::array<std::string, kCountTimeBoxes>& cells) {
     for (int b = 0; b < kCountTimeBoxes; ++b)
         if (!cells[static_cast<std::size_t>(b)].empty())
-            Cell(row, kFirstBoxColumn + b) = cells[static_cast<std::size_t>(b)];
+            CountTimesCell(row, kFirstBoxColumn + b) = cells[static_cast<std::size_t>(b)];
 }
 
 bool RowOfTheGrid(int row) { return row >= 1 && row <= CountTimes.TimeSample.AnalyzedChannelCount; }
@@ -208,22 +209,22 @@ void GetTimLoad() {
         static const char* const headers[kCountTimeGridColumns] = {
             "Channel", "Element", "Spectro", "Crystal", "On-Peak", "Hi-Peak",
             "Lo-Peak", "MaxCount", "Factor", "Wave", "Peak", "Quick"};
-        for (int c = 0; c < kCountTimeGridColumns; ++c) Cell(0, c) = headers[c];
+        for (int c = 0; c < kCountTimeGridColumns; ++c) CountTimesCell(0, c) = headers[c];
         for (int i = 1; i <= n; ++i) {
-            Cell(i, 0) = StrNoBlank(i);
-            Cell(i, 1) = s.Symbol[i] + " " + s.Xray[i];
-            Cell(i, 2) = StrNoBlank(static_cast<int>(s.Motor[i]));
-            Cell(i, 3) = s.Crystal[i];
-            Cell(i, 4) = TimeText(s.LastOnCountTime[i]);
-            Cell(i, 5) = TimeText(s.LastHiCountTime[i]);
-            Cell(i, 6) = TimeText(s.LastLoCountTime[i]);
+            CountTimesCell(i, 0) = StrNoBlank(i);
+            CountTimesCell(i, 1) = s.Symbol[i] + " " + s.Xray[i];
+            CountTimesCell(i, 2) = StrNoBlank(static_cast<int>(s.Motor[i]));
+            CountTimesCell(i, 3) = s.Crystal[i];
+            CountTimesCell(i, 4) = TimeText(s.LastOnCountTime[i]);
+            CountTimesCell(i, 5) = TimeText(s.LastHiCountTime[i]);
+            CountTimesCell(i, 6) = TimeText(s.LastLoCountTime[i]);
             // A sample stored without a maximum count counts to the default.
             const std::int32_t maxCount = s.LastMaxCount[i] > 0 ? s.LastMaxCount[i] : ProgramData.DefaultMaxCount;
-            Cell(i, 7) = std::to_string(maxCount);
-            Cell(i, 8) = TimeText(s.LastCountFactor[i]);
-            Cell(i, 9) = TimeText(s.LastWaveCountTime[i]);
-            Cell(i, 10) = TimeText(s.LastPeakCountTime[i]);
-            Cell(i, 11) = TimeText(s.LastQuickCountTime[i]);
+            CountTimesCell(i, 7) = std::to_string(maxCount);
+            CountTimesCell(i, 8) = TimeText(s.LastCountFactor[i]);
+            CountTimesCell(i, 9) = TimeText(s.LastWaveCountTime[i]);
+            CountTimesCell(i, 10) = TimeText(s.LastPeakCountTime[i]);
+            CountTimesCell(i, 11) = TimeText(s.LastQuickCountTime[i]);
         }
     });
     CountTimes.Estimate = TimeUpdate(CountTimes.TimeSample);
@@ -246,7 +247,7 @@ void GetTimSetTimLoad() {
         else
             ed.FrameCaption = "Enter Count Time Properties For: " + s.Symbol[row] + " " + s.Xray[row];
         for (int b = 0; b < kCountTimeBoxes; ++b) {
-            const std::string& cell = Cell(row, kFirstBoxColumn + b);
+            const std::string& cell = CountTimesCell(row, kFirstBoxColumn + b);
             if (b == BoxUnknownMax) {
                 ed.Text[static_cast<std::size_t>(b)] = cell;
             } else {

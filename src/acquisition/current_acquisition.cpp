@@ -26,7 +26,9 @@ constexpr std::int16_t kUnknown = 2;
 constexpr std::int16_t kWavescan = 3;
 
 int Channels(const SampleRecord& s) { return s.ChannelCount < MAXCHAN ? s.ChannelCount : MAXCHAN; }
-int Analyzed(const SampleRecord& s) { return s.AnalyzedChannelCount < MAXCHAN ? s.AnalyzedChannelCount : MAXCHAN; }
+int CurrentAcquisitionAnalyzed(const SampleRecord& s) {
+    return s.AnalyzedChannelCount < MAXCHAN ? s.AnalyzedChannelCount : MAXCHAN;
+}
 
 // The index (1..6) of a line among the six line names; 0 for any other.
 int LineIndex(const std::string& xray) {
@@ -40,10 +42,12 @@ void FillZero(T& entry, T value) {
     if (entry == T{}) entry = value;
 }
 
-[[noreturn]] void Refuse(const std::string& text) { Fail("CurrentCheckRealTime", text, MsgBoxStyle::Exclamation); }
+[[noreturn]] void CurrentAcquisitionRefuse(const std::string& text) {
+    Fail("CurrentCheckRealTime", text, MsgBoxStyle::Exclamation);
+}
 
 // A sample not yet in the run (a start checks it before it makes it) by its name.
-std::string Label(const SampleRecord& s) {
+std::string CurrentAcquisitionLabel(const SampleRecord& s) {
     const std::int16_t row = SampleGetRowOfSample(s);
     return row > 0 ? SampleGetString(row) : s.Names;
 }
@@ -136,7 +140,7 @@ void CurrentUpdateSample(CurrentUpdateMode mode, SampleRecord& sample) {
 
 void CurrentGetDefaults(SampleRecord& sample) {
     CurrentParameterArrays& c = CurrentParameters;
-    for (int i = 1; i <= Analyzed(sample); ++i) {
+    for (int i = 1; i <= CurrentAcquisitionAnalyzed(sample); ++i) {
         const int s = sample.Motor[i];
         if (s < 1) continue;
         std::string line = sample.Xray[i];
@@ -172,15 +176,18 @@ void CurrentGetDefaults(SampleRecord& sample) {
 }
 
 void CurrentCheckRealTime(const SampleRecord& sample) {
-    const int n = Analyzed(sample);
-    if (n < 1 && !sample.EDSWeightPercentsFlags) Refuse("No analyzed elements in sample " + Label(sample));
+    const int n = CurrentAcquisitionAnalyzed(sample);
+    if (n < 1 && !sample.EDSWeightPercentsFlags)
+        CurrentAcquisitionRefuse("No analyzed elements in sample " + CurrentAcquisitionLabel(sample));
     if (sample.TakeOffs != Settings.DefaultTakeOff)
-        Refuse("Takeoff angle " + Str(sample.TakeOffs) + " is invalid for this microprobe");
+        CurrentAcquisitionRefuse("Takeoff angle " + Str(sample.TakeOffs) + " is invalid for this microprobe");
     if (sample.EDSWeightPercentsFlags) {
-        if (!Settings.EDSInterfacePresent) Refuse("EDS interface is not available on this instrument");
+        if (!Settings.EDSInterfacePresent)
+            CurrentAcquisitionRefuse("EDS interface is not available on this instrument");
         if (!RunOptions.AcquireEDSWeightPercentsFlag)
-            Refuse("EDS acquisition flag is not on, either start a new sample or change by clicking the Acquisition "
-                   "Options button in the Acquire window");
+            CurrentAcquisitionRefuse(
+                "EDS acquisition flag is not on, either start a new sample or change by clicking the Acquisition "
+                "Options button in the Acquire window");
     }
 
     const int fixed = Settings.NumberOfFixedSpecs, tunable = Settings.NumberOfTunableSpecs;
@@ -190,68 +197,73 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
         const int m = sample.Motor[i];
         const std::string specNumber = Str(m);
         if (m < 1) {
-            if (fixed < 1) Refuse("No fixed spectrometers available");
+            if (fixed < 1) CurrentAcquisitionRefuse("No fixed spectrometers available");
             bool element = false, line = false;
             for (int f = 1; f <= fixed && f <= MAXSPEC; ++f) {
                 element = element || MiscStringsAreSame(sym, Tables.FixedSpecElements[f]);
                 line = line || MiscStringsAreSame(xray, Tables.FixedSpecXrays[f]);
             }
-            if (!element) Refuse("Element " + sym + " is not available as a fixed spectrometer element");
-            if (!line) Refuse("Xray " + xray + " is not available as a fixed spectrometer xray for " + sym);
+            if (!element)
+                CurrentAcquisitionRefuse("Element " + sym + " is not available as a fixed spectrometer element");
+            if (!line)
+                CurrentAcquisitionRefuse("Xray " + xray + " is not available as a fixed spectrometer xray for " + sym);
         } else if (m > tunable) {
-            Refuse("Spectrometer number " + specNumber + " is invalid for " + sym + " " + xray);
+            CurrentAcquisitionRefuse("Spectrometer number " + specNumber + " is invalid for " + sym + " " + xray);
         }
         if (!(sample.Crystal2d[i] > 0))
-            Refuse("Bad 2d spacing on crystal " + sample.Crystal[i] + " is not available as a crystal on spectrometer " +
-                   specNumber);
+            CurrentAcquisitionRefuse("Bad 2d spacing on crystal " + sample.Crystal[i] +
+                                     " is not available as a crystal on spectrometer " + specNumber);
         const std::int16_t scaler = RealTimeGetScalerNumber(static_cast<std::int16_t>(i), sample);
         if (MiscGetCrystalIndex(scaler, sample.Crystal[i]) == 0)
-            Refuse(sample.Crystal[i] + " is not a valid crystal for spectrometer " + specNumber);
+            CurrentAcquisitionRefuse(sample.Crystal[i] + " is not a valid crystal for spectrometer " + specNumber);
         const bool canFlip = Tables.ScalerCrystalFlipFlags[scaler] != 0;
         if (m > 0 && !canFlip) {
             for (int j = 1; j <= n; ++j)
                 if (j != i && sample.Motor[j] == m && !MiscStringsAreSame(sample.Crystal[j], sample.Crystal[i]))
-                    Refuse("Crystal flipping is not available for " + Element(sample, j) + " on spectrometer " + specNumber);
+                    CurrentAcquisitionRefuse("Crystal flipping is not available for " + Element(sample, j) +
+                                             " on spectrometer " + specNumber);
         }
         if (m < 1 && sample.BackgroundType[i] == 0)
-            Refuse("Off peak correction is not available on fixed spectrometer " + sym + " " + xray);
+            CurrentAcquisitionRefuse("Off peak correction is not available on fixed spectrometer " + sym + " " + xray);
         if (m > 0) {
             if (!canFlip && !ChannelCrystalInPlace(static_cast<std::int16_t>(i), sample))
-                Refuse("Crystal flipping is not available for " + sym + " " + xray + " on spectrometer " + specNumber + ". " +
-                       "Please flip the crystal manually, update the current crystal positions and try again.");
+                CurrentAcquisitionRefuse(
+                    "Crystal flipping is not available for " + sym + " " + xray + " on spectrometer " + specNumber +
+                    ". " + "Please flip the crystal manually, update the current crystal positions and try again.");
             const struct {
                 const char* name;
                 float value;
             } positions[] = {{"On peak ", sample.OnPeak[i]}, {"Hi peak ", sample.HiPeak[i]}, {"Lo peak ", sample.LoPeak[i]}};
             for (const auto& p : positions)
                 if (!MiscMotorInBounds(static_cast<std::int16_t>(m), p.value))
-                    Refuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " +
-                           specNumber + " of sample " + Label(sample) + " (must be " +
-                           MiscMotorTravelText(static_cast<std::int16_t>(m)) + ")");
+                    CurrentAcquisitionRefuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray +
+                                             " on spectrometer " + specNumber + " of sample " +
+                                             CurrentAcquisitionLabel(sample) + " (must be " +
+                                             MiscMotorTravelText(static_cast<std::int16_t>(m)) + ")");
         }
         // The ranges the PHA is set in: a setting any editor takes must not
         // block the start.
         if (!(quantity::kPHABaseline.Holds(sample.BaseLine[i]) && quantity::kPHAWindow.Holds(sample.Window[i]) &&
               quantity::kPHAGain.Holds(sample.Gain[i]) && quantity::kPHABias.Holds(sample.Bias[i]) &&
               DeadTimeSecondsHold(sample.DeadTime[i])))
-            Refuse("Invalid PHA parameter on " + sym + " " + xray);
+            CurrentAcquisitionRefuse("Invalid PHA parameter on " + sym + " " + xray);
         if (Settings.DetectorSlitSizePresent && MiscGetSlitSizeIndex(scaler, sample.DetectorSlitSize[i]) == 0)
-            Refuse("Invalid slit size parameter on " + sym + " " + xray);
+            CurrentAcquisitionRefuse("Invalid slit size parameter on " + sym + " " + xray);
         if (Settings.DetectorSlitPositionPresent &&
             MiscGetSlitPositionIndex(scaler, sample.DetectorSlitPosition[i]) == 0)
-            Refuse("Invalid slit position parameter on " + sym + " " + xray);
+            CurrentAcquisitionRefuse("Invalid slit position parameter on " + sym + " " + xray);
         if (Settings.DetectorModePresent && MiscGetDetectorModeIndex(scaler, sample.DetectorMode[i]) == 0)
-            Refuse("Invalid detector mode parameter on " + sym + " " + xray);
+            CurrentAcquisitionRefuse("Invalid detector mode parameter on " + sym + " " + xray);
         if (sample.IntegratedIntensitiesUseIntegratedFlag[i]) {
             const float w = std::fabs(sample.HiPeak[i] - sample.LoPeak[i]);
             const float initial = sample.IntegratedIntensitiesInitialStepSize[i];
             const float minimum = sample.IntegratedIntensitiesMinimumStepSize[i];
             if (initial < w / 600 || initial > w / 3)
-                Refuse("Invalid integrated intensity initial step size parameter on " + sym + " " + xray +
-                       " (must be between " + Str(w / 600) + " and " + Str(w / 3) + ")");
+                CurrentAcquisitionRefuse("Invalid integrated intensity initial step size parameter on " + sym + " " +
+                                         xray + " (must be between " + Str(w / 600) + " and " + Str(w / 3) + ")");
             if (minimum < w / 6000 || minimum > w / 3)
-                Refuse("Invalid integrated intensity minimum step size parameter on " + sym + " " + xray +
-                       " (must be between " + Str(w / 6000) + " and " + Str(w / 3) + ")");
+                CurrentAcquisitionRefuse("Invalid integrated intensity minimum step size parameter on " + sym + " " +
+                                         xray + " (must be between " + Str(w / 6000) + " and " + Str(w / 3) + ")");
         }
     }
 
@@ -262,8 +274,9 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
         const std::int16_t last = RealTimeGetLastElement(static_cast<std::int16_t>(s), sample);
         for (std::int16_t o = 1; o < last; ++o)
             if (RealTimeGetChannelNumber(static_cast<std::int16_t>(s), o, sample) == 0)
-                Refuse("Acquisition order " + StrNoBlank(static_cast<int>(o)) + " is missing on spectrometer " +
-                       StrNoBlank(s) + ": the elements after it would never be acquired");
+                CurrentAcquisitionRefuse("Acquisition order " + StrNoBlank(static_cast<int>(o)) +
+                                         " is missing on spectrometer " + StrNoBlank(s) +
+                                         ": the elements after it would never be acquired");
     }
 }
 

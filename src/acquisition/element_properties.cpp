@@ -37,7 +37,7 @@ const std::array<const char*, 8> kOffPeakTypeCaptions = {"Linear",      "Average
 
 namespace {
 
-constexpr std::string_view kSaveTitle = "GetElmSetElmSave";
+constexpr std::string_view kElementPropertiesSaveTitle = "GetElmSetElmSave";
 
 ElementPropertiesForm& F() { return ElementForm; }
 SampleRecord& Work() { return ElementEditor.ElementWorkSample; }
@@ -70,14 +70,16 @@ bool IsFixedText(const std::string& text) {
     return s >= 1 && s <= PropertiesFixed();
 }
 
-int ElementIndex(const std::string& text) {
+int ElementPropertiesElementIndex(const std::string& text) {
     return Trim(text).empty() ? 0 : IPOS1(MAXELM, text, Tables.ElementSymbols);
 }
 // 1..6 for a line, 7 for the empty line, 0 for anything else.
-int XrayIndex(const std::string& text) { return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames); }
+int ElementPropertiesXrayIndex(const std::string& text) {
+    return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames);
+}
 
 std::string Fmt(float v, std::string_view pattern) { return BoxNumber(v, pattern); }
-std::string Auto(float v) { return Trim(MiscAutoFormat(v)); }
+std::string ElementPropertiesAuto(float v) { return Trim(MiscAutoFormat(v)); }
 // A box's number as the proposals read it while the operator types: what
 // is no number yet reads 0. The save reads every box through the checker.
 float Num(const std::string& text) {
@@ -147,7 +149,8 @@ void GetElmSetElmLoadForm() {
     f.ExponentialBase = Fmt(s.BackgroundExponentialBase[c], Fmt8d4);
     f.SlopeHigh = Fmt(s.BackgroundSlopeCoefficients[1][c], Fmt8d4);
     f.SlopeLow = Fmt(s.BackgroundSlopeCoefficients[2][c], Fmt8d4);
-    for (int k = 0; k < 3; ++k) f.Polynomial[static_cast<std::size_t>(k)] = Auto(s.BackgroundPolynomialCoefficients[k + 1][c]);
+    for (int k = 0; k < 3; ++k)
+        f.Polynomial[static_cast<std::size_t>(k)] = ElementPropertiesAuto(s.BackgroundPolynomialCoefficients[k + 1][c]);
     ElementForm = std::move(f);
     auto& g = F();
     if (s.Motor[c] >= 1 && s.Motor[c] <= Settings.NumberOfTunableSpecs) FillDetectorLists(PropertiesFixed() + s.Motor[c]);
@@ -157,9 +160,9 @@ void GetElmSetElmLoadForm() {
         g.Crystal = s.Crystal[c];
     }
     g.Relative = false;
-    g.OnPeak = Auto(s.OnPeak[c]);
-    g.HiPeak = Auto(s.HiPeak[c]);
-    g.LoPeak = Auto(s.LoPeak[c]);
+    g.OnPeak = ElementPropertiesAuto(s.OnPeak[c]);
+    g.HiPeak = ElementPropertiesAuto(s.HiPeak[c]);
+    g.LoPeak = ElementPropertiesAuto(s.LoPeak[c]);
     if (Settings.EnterPositionsRelative) GetElmSetElmSelectRelative();
     g.MAN = s.BackgroundType[c] != 0;
     g.DeadTime = Fmt(s.DeadTime[c] * 1e6f, Fmt8d2);
@@ -179,9 +182,9 @@ void GetElmSetElmLoadForm() {
     const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
     if (Work().IntegratedIntensitiesInitialStepSize[c] == 0) Work().IntegratedIntensitiesInitialStepSize[c] = d / 10;
     if (Work().IntegratedIntensitiesMinimumStepSize[c] == 0) Work().IntegratedIntensitiesMinimumStepSize[c] = d / 200;
-    g.InitialStep = Auto(s.IntegratedIntensitiesInitialStepSize[c]);
-    g.MinimumStep = Auto(s.IntegratedIntensitiesMinimumStepSize[c]);
-    g.SpecifiedAPF = Auto(s.SpecifiedAreaPeakFactor[c]);
+    g.InitialStep = ElementPropertiesAuto(s.IntegratedIntensitiesInitialStepSize[c]);
+    g.MinimumStep = ElementPropertiesAuto(s.IntegratedIntensitiesMinimumStepSize[c]);
+    g.SpecifiedAPF = ElementPropertiesAuto(s.SpecifiedAreaPeakFactor[c]);
     GetElmSetElmSetEnable();
     const float v = FileInfo.RunFileVersion;
     if (v <= 5.05f) g.Enabled["TextCharge"] = false;
@@ -253,7 +256,7 @@ void GetElmSetElmBackgroundUpdate() {
 
 void GetElmSetElmElementUpdate() {
     auto& f = F();
-    const int e = ElementIndex(f.Element);
+    const int e = ElementPropertiesElementIndex(f.Element);
     if (e == 0) return;
     const SampleRecord& s = Work();
     const bool differs = f.Element != s.Symbol[Chan()];
@@ -276,7 +279,7 @@ void GetElmSetElmMotorUpdate() {
         f.HiPeak.clear();
         f.LoPeak.clear();
         f.MAN = true;
-        const int e = ElementIndex(f.Element);
+        const int e = ElementPropertiesElementIndex(f.Element);
         if (e > 0) {
             f.Cations = std::to_string(Tables.ElementCations[e]);
             f.Oxygens = std::to_string(Tables.ElementOxygens[e]);
@@ -294,14 +297,14 @@ void GetElmSetElmMotorUpdate() {
         const float hiOffset = f.Relative ? Num(f.HiPeak) : Num(f.HiPeak) - on;
         const float loOffset = f.Relative ? Num(f.LoPeak) : Num(f.LoPeak) - on;
         const std::string before = f.Crystal;
-        const int e = ElementIndex(f.Element);
+        const int e = ElementPropertiesElementIndex(f.Element);
         if (e > 0) {
             const int at = IPOS1(Tables.NumberOfCrystals[s], Tables.ElementDefaultCrystals[e], Tables.CrystalNames[s]);
             if (at > 0) f.Crystal = Tables.CrystalNames[s][at];
         }
         if (f.Crystal == before) {
-            f.HiPeak = Auto(f.Relative ? hiOffset : on + hiOffset);
-            f.LoPeak = Auto(f.Relative ? loOffset : on + loOffset);
+            f.HiPeak = ElementPropertiesAuto(f.Relative ? hiOffset : on + hiOffset);
+            f.LoPeak = ElementPropertiesAuto(f.Relative ? loOffset : on + loOffset);
         } else {
             GetElmSetElmCrystalUpdate();
         }
@@ -329,8 +332,8 @@ void GetElmSetElmCrystalUpdate() {
     std::string crystalElement, crystalXray;
     MiscGetCrystalParameters(crystal, twoD, k, crystalElement, crystalXray);
     RealTimeUpdateConversion(static_cast<std::int16_t>(m), crystal);
-    const int x = XrayIndex(f.XRay);
-    if (ElementIndex(f.Element) == 0 || x < 1 || x > 6) return;
+    const int x = ElementPropertiesXrayIndex(f.XRay);
+    if (ElementPropertiesElementIndex(f.Element) == 0 || x < 1 || x > 6) return;
     std::string line = Trim(f.XRay);
     float keV = 0, angstroms = 0;
     XrayGetKevLambda(Trim(f.Element), line, keV, angstroms);
@@ -349,13 +352,13 @@ void GetElmSetElmCrystalUpdate() {
         hi = XrayCalculatePositions(1, m, 1, twoD, k, on);
         lo = XrayCalculatePositions(2, m, 1, twoD, k, on);
     }
-    f.OnPeak = Auto(on);
-    f.HiPeak = Auto(hi);
-    f.LoPeak = Auto(lo);
+    f.OnPeak = ElementPropertiesAuto(on);
+    f.HiPeak = ElementPropertiesAuto(hi);
+    f.LoPeak = ElementPropertiesAuto(lo);
     // The absolute distance: a high off-peak below the on-peak position
     // must not give negative step sizes.
-    f.InitialStep = Auto(std::fabs(hi - lo) / 10);
-    f.MinimumStep = Auto(std::fabs(hi - lo) / 200);
+    f.InitialStep = ElementPropertiesAuto(std::fabs(hi - lo) / 10);
+    f.MinimumStep = ElementPropertiesAuto(std::fabs(hi - lo) / 200);
 }
 
 namespace {
@@ -369,7 +372,7 @@ void ShiftOffPeak(std::string& text, const std::optional<double>& on, double sig
     if (!v || !on) return;
     const double shifted = *v + sign * *on;
     if (std::fabs(shifted) > std::numeric_limits<float>::max()) return;
-    text = Auto(static_cast<float>(shifted));
+    text = ElementPropertiesAuto(static_cast<float>(shifted));
 }
 
 }  // namespace
@@ -439,26 +442,26 @@ namespace {
 
 bool gApfSwitched = false;
 
-[[noreturn]] void PropertiesRefuse(const std::string& text) { Fail(kSaveTitle, text); }
+[[noreturn]] void PropertiesRefuse(const std::string& text) { Fail(kElementPropertiesSaveTitle, text); }
 
 // A box of the dialog within its quantity's range; else the refusal naming
 // the box, the text typed and the range.
-float Checked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    return CheckedTypedSingle(kSaveTitle, q.Box(caption), typed);
+float ElementPropertiesChecked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
+    return CheckedTypedSingle(kElementPropertiesSaveTitle, q.Box(caption), typed);
 }
 
 // A whole number of the dialog (cations, oxygens): the typed number rounded,
 // as the list shows them, and the rounded number held to the range.
-int CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    return static_cast<int>(CheckedTypedWhole(kSaveTitle, q.Box(caption), typed));
+int ElementPropertiesCheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
+    return static_cast<int>(CheckedTypedWhole(kElementPropertiesSaveTitle, q.Box(caption), typed));
 }
 
 // A number of the dialog of any size a single holds, checked afterwards
 // against a range of its own.
-float CheckedSingle(std::string_view caption, const std::string& typed) {
+float ElementPropertiesCheckedSingle(std::string_view caption, const std::string& typed) {
     constexpr double most = std::numeric_limits<float>::max();
-    return CheckedTypedSingle(kSaveTitle, {.Caption = std::string(caption), .Low = -most, .High = most},
-                              typed);
+    return CheckedTypedSingle(kElementPropertiesSaveTitle,
+                              {.Caption = std::string(caption), .Low = -most, .High = most}, typed);
 }
 
 // Checks a detector list entry of the channel's scaler; returns the entry
@@ -488,12 +491,12 @@ void GetElmSetElmSave() {
     SampleRecord& s = *t;
     std::vector<std::function<void()>> commits;
 
-    const int e = ElementIndex(f.Element);
+    const int e = ElementPropertiesElementIndex(f.Element);
     const bool noLine = Trim(f.XRay).empty();
     if (e == 8 && !noLine) s.OxideOrElementals = 2;
     if (ed.GetElmMode == 1 && c > s.AnalyzedChannelCount && !noLine) {
         GetElmSetElmLoadForm();
-        Fail(kSaveTitle,
+        Fail(kElementPropertiesSaveTitle,
              "You cannot add an analyzed elment to the sample from this window. Please exit and open the Acquire "
              "window instead and then click the New Sample or Elements/Cation button.",
              MsgBoxStyle::Exclamation);
@@ -505,7 +508,7 @@ void GetElmSetElmSave() {
     }
     if (e == 0) PropertiesRefuse("Element " + f.Element + " is an invalid element symbol");
     s.Symbol[c] = f.Element;
-    const int x = XrayIndex(f.XRay);
+    const int x = ElementPropertiesXrayIndex(f.XRay);
     if (x == 0) PropertiesRefuse("Xray " + f.XRay + " is an invalid xray symbol");
     s.Xray[c] = f.XRay;
     if (x <= 6) {
@@ -515,9 +518,9 @@ void GetElmSetElmSave() {
         const std::string xray = f.XRay;
         commits.push_back([e, xray] { Tables.ElementDefaultXrays[e] = xray; });
     }
-    const int cations = CheckedWhole(quantity::kCations, "Cations", f.Cations);
-    const int oxygens = CheckedWhole(quantity::kOxygens, "Oxygens", f.Oxygens);
-    const float charge = Checked(quantity::kAtomicCharge, "Atomic charge", f.Charge);
+    const int cations = ElementPropertiesCheckedWhole(quantity::kCations, "Cations", f.Cations);
+    const int oxygens = ElementPropertiesCheckedWhole(quantity::kOxygens, "Oxygens", f.Oxygens);
+    const float charge = ElementPropertiesChecked(quantity::kAtomicCharge, "Atomic charge", f.Charge);
     s.NumCat[c] = static_cast<std::int16_t>(cations);
     s.NumOxd[c] = static_cast<std::int16_t>(oxygens);
     s.AtomicCharge[c] = charge;
@@ -529,15 +532,18 @@ void GetElmSetElmSave() {
     s.DisableQuantFlag[c] = f.DisableQuant ? 1 : 0;
     s.DisableAcqFlag[c] = f.DisableAcq ? 1 : 0;
     s.ElmOffPeakCorrectionType[c] = static_cast<std::int16_t>(f.OffPeakType);
-    s.BackgroundExponentialBase[c] = Checked(quantity::kBackgroundExponent, "Exponent", f.ExponentialBase);
-    s.BackgroundSlopeCoefficients[1][c] = Checked(quantity::kBackgroundSlope, "Slope (Hi) coefficient", f.SlopeHigh);
-    s.BackgroundSlopeCoefficients[2][c] = Checked(quantity::kBackgroundSlope, "Slope (Lo) coefficient", f.SlopeLow);
+    s.BackgroundExponentialBase[c] =
+        ElementPropertiesChecked(quantity::kBackgroundExponent, "Exponent", f.ExponentialBase);
+    s.BackgroundSlopeCoefficients[1][c] =
+        ElementPropertiesChecked(quantity::kBackgroundSlope, "Slope (Hi) coefficient", f.SlopeHigh);
+    s.BackgroundSlopeCoefficients[2][c] =
+        ElementPropertiesChecked(quantity::kBackgroundSlope, "Slope (Lo) coefficient", f.SlopeLow);
     static constexpr std::array<std::string_view, 3> kPolynomialCaptions = {
         "Polynomial coefficient 1", "Polynomial coefficient 2", "Polynomial coefficient 3"};
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
         s.BackgroundPolynomialCoefficients[k][c] =
-            Checked(quantity::kPolynomialCoefficient, kPolynomialCaptions[i], f.Polynomial[i]);
+            ElementPropertiesChecked(quantity::kPolynomialCoefficient, kPolynomialCaptions[i], f.Polynomial[i]);
     }
 
     if (s.DataRows == 0 && !noLine) {
@@ -574,9 +580,9 @@ void GetElmSetElmSave() {
         float on = 0, hi = 0, lo = 0;
         if (motor > 0) {
             GetElmSetElmSelectAbsolute();
-            on = CheckedSingle("On peak spectrometer position", f.OnPeak);
-            hi = CheckedSingle("Hi off peak spectrometer position", f.HiPeak);
-            lo = CheckedSingle("Low off peak spectrometer position", f.LoPeak);
+            on = ElementPropertiesCheckedSingle("On peak spectrometer position", f.OnPeak);
+            hi = ElementPropertiesCheckedSingle("Hi off peak spectrometer position", f.HiPeak);
+            lo = ElementPropertiesCheckedSingle("Low off peak spectrometer position", f.LoPeak);
             const auto m = static_cast<std::int16_t>(motor);
             const std::string limits = s.Crystal[c] + " crystal (must be " + MiscMotorTravelText(m, true) + ")";
             const auto typed = [](const std::string& text) { return " " + Trim(text) + " "; };
@@ -590,10 +596,10 @@ void GetElmSetElmSave() {
         s.OnPeak[c] = on;
         s.HiPeak[c] = hi;
         s.LoPeak[c] = lo;
-        const float baseline = Checked(quantity::kPHABaseline, "PHA baseline", f.BaseLine);
-        const float window = Checked(quantity::kPHAWindow, "PHA window", f.Window);
-        const float gain = Checked(quantity::kPHAGain, "PHA gain", f.Gain);
-        const float bias = Checked(quantity::kPHABias, "Detector bias", f.Bias);
+        const float baseline = ElementPropertiesChecked(quantity::kPHABaseline, "PHA baseline", f.BaseLine);
+        const float window = ElementPropertiesChecked(quantity::kPHAWindow, "PHA window", f.Window);
+        const float gain = ElementPropertiesChecked(quantity::kPHAGain, "PHA gain", f.Gain);
+        const float bias = ElementPropertiesChecked(quantity::kPHABias, "Detector bias", f.Bias);
         s.BaseLine[c] = baseline;
         s.Window[c] = window;
         s.Gain[c] = gain;
@@ -610,7 +616,7 @@ void GetElmSetElmSave() {
         });
     }
     if (!noLine) {
-        const float us = Checked(quantity::kDeadTime, "Deadtime micro-seconds", f.DeadTime);
+        const float us = ElementPropertiesChecked(quantity::kDeadTime, "Deadtime micro-seconds", f.DeadTime);
         s.DeadTime[c] = us / 1000000.0f;
         const int sc = RealTimeGetScalerNumber(static_cast<std::int16_t>(c), s);
         const float dt = s.DeadTime[c];
@@ -654,24 +660,25 @@ void GetElmSetElmSave() {
     if (f.Integrated && s.BackgroundType[c] == 0) {
         const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
         initial = CheckedTypedSingle(
-            kSaveTitle, {.Caption = "Integrated intensity initial step size", .Low = d / 600, .High = d / 3},
-            f.InitialStep);
+            kElementPropertiesSaveTitle,
+            {.Caption = "Integrated intensity initial step size", .Low = d / 600, .High = d / 3}, f.InitialStep);
         minimum = CheckedTypedSingle(
-            kSaveTitle, {.Caption = "Integrated intensity minimum step size", .Low = d / 6000, .High = d / 3},
-            f.MinimumStep);
+            kElementPropertiesSaveTitle,
+            {.Caption = "Integrated intensity minimum step size", .Low = d / 6000, .High = d / 3}, f.MinimumStep);
     } else {
         // A step is never negative; 0 is a step not yet set, which the
         // editor fills from the off-peak span once there is one.
         constexpr double most = std::numeric_limits<float>::max();
         const auto step = [&](std::string_view caption, const std::string& typed) {
-            return CheckedTypedSingle(kSaveTitle, {.Caption = std::string(caption), .Low = 0, .High = most}, typed);
+            return CheckedTypedSingle(kElementPropertiesSaveTitle,
+                                      {.Caption = std::string(caption), .Low = 0, .High = most}, typed);
         };
         initial = step("Integrated intensity initial step size", f.InitialStep);
         minimum = step("Integrated intensity minimum step size", f.MinimumStep);
     }
     s.IntegratedIntensitiesInitialStepSize[c] = initial;
     s.IntegratedIntensitiesMinimumStepSize[c] = minimum;
-    const float apf = Checked(quantity::kAreaPeakFactor, "Specified APF", f.SpecifiedAPF);
+    const float apf = ElementPropertiesChecked(quantity::kAreaPeakFactor, "Specified APF", f.SpecifiedAPF);
     if (s.SpecifiedAreaPeakFactor[c] == 1 && apf != 1) gApfSwitched = true;
     s.SpecifiedAreaPeakFactor[c] = apf;
 
@@ -680,7 +687,7 @@ void GetElmSetElmSave() {
     const std::string& before = ed.ElementWorkSample.Symbol[c];
     if (!Trim(before).empty() && !MiscStringsAreSame(before, s.Symbol[c])) {
         auto scratch = std::make_unique<SampleRecord>();
-        GetElmChangedElement(s, c, *scratch, kSaveTitle);
+        GetElmChangedElement(s, c, *scratch, kElementPropertiesSaveTitle);
     }
 
     ed.ElementWorkSample = std::move(s);

@@ -30,15 +30,15 @@ namespace tarvelin {
 namespace {
 
 constinit MotionWindowsInterface noWindows;
-constinit MotionWindowsInterface* installed = &noWindows;
+constinit MotionWindowsInterface* movesInstalled = &noWindows;
 
 int MovesTunable() { return Settings.NumberOfTunableSpecs; }
 int MovesFixed() { return Settings.NumberOfFixedSpecs; }
 int MovesMotors() { return Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors; }
-bool IsSpectrometer(int motor) { return motor >= 1 && motor <= MovesTunable(); }
+bool MovesIsSpectrometer(int motor) { return motor >= 1 && motor <= MovesTunable(); }
 
 // The stage axis motors 1..NumberOfStageMotors (X, Y, Z, W).
-std::int16_t AxisMotor(int axis) {
+std::int16_t MovesAxisMotor(int axis) {
     switch (axis) {
         case 1: return Settings.XMotor;
         case 2: return Settings.YMotor;
@@ -54,7 +54,7 @@ void CheckMotor(std::string_view title, int motor) {
         Fail(title, "Invalid motor number " + StrNoBlank(motor), MsgBoxStyle::Exclamation);
 }
 
-std::string Limits(int motor) { return "(must be " + MiscMotorTravelText(static_cast<std::int16_t>(motor)) + ")"; }
+std::string MovesLimits(int motor) { return "(must be " + MiscMotorTravelText(static_cast<std::int16_t>(motor)) + ")"; }
 
 bool WithinLimits(int motor, float position) {
     return MiscMotorTravel(static_cast<std::int16_t>(motor)).Holds(position);
@@ -85,7 +85,7 @@ void ClearLimitExemption(int motor) {
 
 bool StageRequested() {
     for (int a = 1; a <= StageAxes(); ++a) {
-        const int m = AxisMotor(a);
+        const int m = MovesAxisMotor(a);
         if (m >= 1 && m <= MAXMOTOR && Motion.Requests[m].MoveRequested) return true;
     }
     return false;
@@ -142,11 +142,11 @@ std::vector<MotionWindowsInterface*>& AddedWindows() {
 class AllMotionWindows final : public MotionWindowsInterface {
 public:
     void Refresh() override {
-        installed->Refresh();
+        movesInstalled->Refresh();
         for (MotionWindowsInterface* w : std::vector(AddedWindows())) w->Refresh();
     }
     void LoadMove() override {
-        installed->LoadMove();
+        movesInstalled->LoadMove();
         for (MotionWindowsInterface* w : std::vector(AddedWindows())) w->LoadMove();
     }
 };
@@ -166,8 +166,8 @@ void AddMotionWindows(MotionWindowsInterface* windows) {
 void RemoveMotionWindows(MotionWindowsInterface* windows) { std::erase(AddedWindows(), windows); }
 
 MotionWindowsInterface* SetMotionWindows(MotionWindowsInterface* windows) {
-    MotionWindowsInterface* old = installed == &noWindows ? nullptr : installed;
-    installed = windows ? windows : &noWindows;
+    MotionWindowsInterface* old = movesInstalled == &noWindows ? nullptr : movesInstalled;
+    movesInstalled = windows ? windows : &noWindows;
     return old;
 }
 
@@ -185,7 +185,7 @@ void MoveLoadCurrent() {
         MoveRequestEntry& r = Motion.Requests[m];
         r.MoveRequested = false;
         r.MoveTargetPosition = Instrument.MotorPositions[m];
-        r.MoveTargetCrystal = IsSpectrometer(m) ? Spectrometers.CurrentCrystals[m] : std::string();
+        r.MoveTargetCrystal = MovesIsSpectrometer(m) ? Spectrometers.CurrentCrystals[m] : std::string();
     }
 }
 
@@ -197,7 +197,7 @@ void MoveLoadMotor(std::int16_t motor, float position) {
 
 void MoveLoadCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "MoveLoadCrystal";
-    if (!IsSpectrometer(spectrometer) || MovesFixed() + spectrometer > MAXSPEC)
+    if (!MovesIsSpectrometer(spectrometer) || MovesFixed() + spectrometer > MAXSPEC)
         Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)),
              MsgBoxStyle::Exclamation);
     if (MiscGetCrystalIndex(static_cast<std::int16_t>(MovesFixed() + spectrometer), crystal) == 0)
@@ -209,19 +209,19 @@ void MoveLoadCrystal(std::int16_t spectrometer, const std::string& crystal) {
 
 void MoveLoadStage(const StageArray& positions) {
     Motion.MoveKeepFaradayFlag = false;
-    for (int a = 1; a <= StageAxes(); ++a) MoveLoadMotor(AxisMotor(a), positions[a]);
+    for (int a = 1; a <= StageAxes(); ++a) MoveLoadMotor(MovesAxisMotor(a), positions[a]);
 }
 
 void MoveLoadStageArray(StageArray& positions) {
     for (int a = 1; a <= StageAxes(); ++a) {
-        RealTimeGetMotorPosition(AxisMotor(a));
-        positions[a] = Instrument.MotorPositions[AxisMotor(a)];
+        RealTimeGetMotorPosition(MovesAxisMotor(a));
+        positions[a] = Instrument.MotorPositions[MovesAxisMotor(a)];
     }
 }
 
 void MoveLoadStagePoint(StageArray& positions) {
     MoveLoadStageArray(positions);
-    for (int a = 1; a <= StageAxes(); ++a) positions[a] = MoveStagePointOf(AxisMotor(a));
+    for (int a = 1; a <= StageAxes(); ++a) positions[a] = MoveStagePointOf(MovesAxisMotor(a));
 }
 
 float MoveStagePointOf(std::int16_t motor) {
@@ -246,12 +246,12 @@ void MoveStartMove(bool modal) {
     for (int m = 1; m <= MovesMotors() && m <= MAXMOTOR; ++m) {
         const MoveRequestEntry& r = Motion.Requests[m];
         if (!r.MoveRequested) continue;
-        if (IsSpectrometer(m) && CrystalChanges(m) && Tables.ScalerCrystalFlipFlags[MovesFixed() + m] == 0)
+        if (MovesIsSpectrometer(m) && CrystalChanges(m) && Tables.ScalerCrystalFlipFlags[MovesFixed() + m] == 0)
             FlipNotAvailable(title, m);
         if (!WithinLimits(m, r.MoveTargetPosition))
             Fail(title,
                  "Target position " + StrNoBlank(r.MoveTargetPosition) + " of " + Tables.MotorLabels[m] + " (motor " +
-                     StrNoBlank(m) + ") is outside its limits " + Limits(m),
+                     StrNoBlank(m) + ") is outside its limits " + MovesLimits(m),
                  MsgBoxStyle::Exclamation);
     }
 
@@ -285,7 +285,7 @@ void MoveDoMove() {
         if (r.MoveState >= MoveStep::Done) continue;
         active = true;
         MoveDoMotorCrystal(static_cast<std::int16_t>(m),
-                           static_cast<std::int16_t>(IsSpectrometer(m) ? MovesFixed() + m : 0));
+                           static_cast<std::int16_t>(MovesIsSpectrometer(m) ? MovesFixed() + m : 0));
         if (r.MoveState < MoveStep::Done)
             progress += StrNoBlank(m) + " " + std::string(MoveStepName(r.MoveState)) + ", ";
     }
@@ -304,7 +304,7 @@ void MoveDoMove() {
 void MoveDoMotorCrystal(std::int16_t motor, std::int16_t scaler) {
     constexpr std::string_view title = "MoveDoMotorCrystal";
     MoveRequestEntry& r = Motion.Requests[motor];
-    const bool spectrometer = IsSpectrometer(motor);
+    const bool spectrometer = MovesIsSpectrometer(motor);
     const int flipType = spectrometer ? Tables.ScalerCrystalFlipFlags[scaler] : 0;
     // The whole-stage command goes out from X whenever any axis moves.
     const bool allStage = Settings.MoveAllStageMotorsHardwarePresent;
@@ -358,7 +358,7 @@ void MoveDoMotorCrystal(std::int16_t motor, std::int16_t scaler) {
         case MoveStep::MoveMotor: {
             if (allStage && motor == Settings.XMotor) {
                 const auto target = [&](int axis) {
-                    const int m = AxisMotor(axis);
+                    const int m = MovesAxisMotor(axis);
                     return axis <= StageAxes() ? Motion.Requests[m].MoveTargetPosition : 0.0f;
                 };
                 float w = target(4);
@@ -437,7 +437,7 @@ void MoveMotorIncrement(bool wait, std::int16_t motor, float increment) {
     if (!WithinLimits(motor, target))
         Fail(title,
              "Cannot move " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ") to " +
-                 StrNoBlank(target) + ": outside its limits " + Limits(motor),
+                 StrNoBlank(target) + ": outside its limits " + MovesLimits(motor),
              MsgBoxStyle::Exclamation);
     RealTimeMoveMotor(motor, target);
     if (!wait) return;
@@ -455,7 +455,7 @@ void MoveParkMotors(ParkMode mode) {
         for (int s = 1; s <= MovesTunable(); ++s) MoveLoadMotor(static_cast<std::int16_t>(s), Tables.MotorParkPositions[s]);
     } else {
         for (int a = 1; a <= std::min(StageAxes(), 3); ++a)
-            MoveLoadMotor(AxisMotor(a), Tables.MotorParkPositions[AxisMotor(a)]);
+            MoveLoadMotor(MovesAxisMotor(a), Tables.MotorParkPositions[MovesAxisMotor(a)]);
     }
     MoveStartMove(false);
     MoveWaitForMove(title, "Parking the motors");

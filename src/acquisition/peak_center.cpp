@@ -55,7 +55,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kStartTitle = "AcquireStartPeak";
+constexpr std::string_view kPeakCenterStartTitle = "AcquireStartPeak";
 constexpr std::string_view kIntervalTitle = "AcquireDoPeakInterval";
 constexpr std::string_view kParabolicTitle = "AcquireDoPeakParabolic";
 constexpr std::string_view kROMTitle = "AcquireDoPeakROM";
@@ -133,16 +133,18 @@ const PeakStateNames& PeakStateList(int method) {
 
 namespace {
 
-int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
+int PeakCenterTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 
-[[noreturn]] void Warn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
+[[noreturn]] void PeakCenterWarn(std::string_view title, const std::string& text) {
+    Fail(title, text, MsgBoxStyle::Exclamation);
+}
 
 std::string Name(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
 // A number joined into a log text: one leading blank unless negative.
-std::string N(float v) { return Str(v); }
+std::string PeakCenterNumberText(float v) { return Str(v); }
 
-bool MotorDone(std::int16_t s) {
+bool PeakCenterMotorDone(std::int16_t s) {
     bool done = false;
     RealTimeGetMotorStatus(s, done);
     return done;
@@ -150,7 +152,7 @@ bool MotorDone(std::int16_t s) {
 
 void MoveTo(std::int16_t s, float target) { RealTimeMoveMotor(s, target); }
 
-void StartCount(std::int16_t n, std::int16_t c, SampleRecord& sample) {
+void PeakCenterStartCount(std::int16_t n, std::int16_t c, SampleRecord& sample) {
     if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
     RealTimeStartCounts(n, sample.LastPeakCountTime[c], ProgramData.DefaultMaxCount, c, sample);
 }
@@ -174,18 +176,18 @@ void NextElement(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
 }
 
 std::string Cps(float v) { return FormatA8(v, "######.0"); }
-std::string Ratio(float v) { return FormatA8(v, "#####.00"); }
+std::string PeakCenterRatio(float v) { return FormatA8(v, "#####.00"); }
 
 std::string PositionLine(std::string_view head, std::int16_t s, std::int16_t c, const SampleRecord& sample, float pos,
                          float on, float hi, float lo, float pb) {
-    return std::string(head) + Name(c, sample) + " on spectro" + N(s) + " are " + MiscAutoFormat(pos) + Cps(on) +
-           Cps(hi) + Cps(lo) + Ratio(pb);
+    return std::string(head) + Name(c, sample) + " on spectro" + PeakCenterNumberText(s) + " are " + MiscAutoFormat(pos) +
+           Cps(on) + Cps(hi) + Cps(lo) + PeakCenterRatio(pb);
 }
 
 // Rejects a peak too weak to search; true when the element was given up.
 bool WeakPeak(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     const PeakCenterState& p = PeakCenter;
-    const std::string what = " on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c];
+    const std::string what = " on Spectrometer " + PeakCenterNumberText(s) + " for " + Name(c, sample) + " " + sample.Crystal[c];
     if (p.PeakIntensities[c][1] < CurrentParameters.CurMinimumPeakCount[c]) {
         IOWriteLog("Insufficient Peak Counts" + what);
         return true;
@@ -231,13 +233,13 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
     switch (state) {
         case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
         case 8:
-            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
             state = 9;
             break;
         case 9:
             RecalbHoldElementPositions(s, sample, c);
-            StartCount(n, c, sample);
+            PeakCenterStartCount(n, c, sample);
             state = 10;
             break;
         case 10:
@@ -247,10 +249,13 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             break;
         case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
         case 12:
-            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             state = 13;
             break;
-        case 13: StartCount(n, c, sample); state = 14; break;
+        case 13:
+            PeakCenterStartCount(n, c, sample);
+            state = 14;
+            break;
         case 14:
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             hiCps = cps;
@@ -258,15 +263,18 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             break;
         case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
         case 16:
-            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             state = 17;
             break;
-        case 17: StartCount(n, c, sample); state = 18; break;
+        case 17:
+            PeakCenterStartCount(n, c, sample);
+            state = 18;
+            break;
         case 18: {
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             loCps = cps;
             backgroundCps = (hiCps + loCps) / 2;
-            if (backgroundCps == 0) Warn(title, "No background counts on spectrometer " + N(s));
+            if (backgroundCps == 0) PeakCenterWarn(title, "No background counts on spectrometer " + PeakCenterNumberText(s));
             p.PeakIntensities[c][1] = onCps;
             p.PeakToBackgrounds[c][1] = onCps / backgroundCps;
             if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
@@ -280,7 +288,7 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
 }
 
 void GiveUp(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
-    IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + N(s));
+    IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + PeakCenterNumberText(s));
     NextElement(s, c, sample);
 }
 
@@ -320,8 +328,8 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                     target = sample.OnPeak[c] + w.StepSize[c];
                     if (Flags.DebugMode)
                         IOWriteLog("Peak start/stop " + Name(c, sample) + ":" +
-                                   N(CurrentParameters.CurPeakingStartSize[c]) + " " +
-                                   N(CurrentParameters.CurPeakingStopSize[c]));
+                                   PeakCenterNumberText(CurrentParameters.CurPeakingStartSize[c]) + " " +
+                                   PeakCenterNumberText(CurrentParameters.CurPeakingStopSize[c]));
                 } else {
                     target = Instrument.MotorPositions[s] + w.StepSize[c];
                 }
@@ -329,18 +337,21 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 // whole peak center.
                 if (!MiscMotorInBounds(s, target)) return GiveUp(s, c, sample);
                 if (Flags.DebugMode)
-                    IOWriteLog("Peaking:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
-                               MiscAutoFormat(target) + " stepsize:" + MiscAutoFormat(w.StepSize[c]));
+                    IOWriteLog("Peaking:" + PeakCenterNumberText(p.PeakAttempts[c]) + " " + Name(c, sample) +
+                               " position:" + MiscAutoFormat(target) + " stepsize:" + MiscAutoFormat(w.StepSize[c]));
                 MoveTo(s, target);
                 state = 20;
                 break;
             }
             case 20:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
                 if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
                 state = 21;
                 break;
-            case 21: StartCount(n, c, sample); state = 22; break;
+            case 21:
+                PeakCenterStartCount(n, c, sample);
+                state = 22;
+                break;
             case 22: {
                 if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 const float here = Instrument.MotorPositions[s];
@@ -349,8 +360,8 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 p.PeakIntensities[c][2] = cps;
                 p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
                 if (Flags.DebugMode)
-                    IOWriteLog("Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " oldcts:" + N(w.LastCps[c]) +
-                               " newcts:" + N(w.NewCps[c]));
+                    IOWriteLog("Result:" + PeakCenterNumberText(p.PeakAttempts[c]) + " " + Name(c, sample) +
+                               " oldcts:" + PeakCenterNumberText(w.LastCps[c]) + " newcts:" + PeakCenterNumberText(w.NewCps[c]));
                 // Reverse and halve only on a drop beyond counting statistics.
                 const double t = time;
                 if (w.NewCps[c] < w.LastCps[c] &&
@@ -410,7 +421,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             case 25:
             case 29:
             case 33:
-                StartCount(n, c, sample);
+                PeakCenterStartCount(n, c, sample);
                 ++state;
                 break;
             case 19: {
@@ -426,8 +437,8 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 if (!MiscMotorInBounds(s, w.MiddlePosition[c] + step) || !MiscMotorInBounds(s, w.MiddlePosition[c] - step))
                     return GiveUp(s, c, sample);
                 if (Flags.DebugMode)
-                    IOWriteLog("Peaking:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
-                               N(w.MiddlePosition[c]));
+                    IOWriteLog("Peaking:" + PeakCenterNumberText(p.PeakAttempts[c]) + " " + Name(c, sample) +
+                               " position:" + PeakCenterNumberText(w.MiddlePosition[c]));
                 MoveTo(s, w.MiddlePosition[c]);
                 state = 20;
                 break;
@@ -446,7 +457,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             case 24:
             case 28:
             case 32:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
                 backlashHere();
                 ++state;
                 break;
@@ -467,11 +478,11 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.LowCps[c] = cps;
                 if (Flags.DebugMode) {
-                    const std::string head = "Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample);
-                    IOWriteLog(head + " pos1:" + N(w.LowPosition[c]) + " pos2:" + N(w.MiddlePosition[c]) +
-                               " pos3:" + N(w.HighPosition[c]));
-                    IOWriteLog(head + " count1:" + N(w.LowCps[c]) + " count2:" + N(w.MiddleCps[c]) +
-                               " count3:" + N(w.HighCps[c]));
+                    const std::string head = "Result:" + PeakCenterNumberText(p.PeakAttempts[c]) + " " + Name(c, sample);
+                    IOWriteLog(head + " pos1:" + PeakCenterNumberText(w.LowPosition[c]) +
+                               " pos2:" + PeakCenterNumberText(w.MiddlePosition[c]) + " pos3:" + PeakCenterNumberText(w.HighPosition[c]));
+                    IOWriteLog(head + " count1:" + PeakCenterNumberText(w.LowCps[c]) + " count2:" + PeakCenterNumberText(w.MiddleCps[c]) +
+                               " count3:" + PeakCenterNumberText(w.HighCps[c]));
                 }
                 const float need = std::sqrt(std::max(w.MiddleCps[c], 0.0f));
                 if (w.MiddleCps[c] - w.HighCps[c] >= need && w.MiddleCps[c] - w.LowCps[c] >= need) {
@@ -486,8 +497,8 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 double vertex = 0;
                 if (!PeakParabolaVertex({w.LowPosition[c], w.MiddlePosition[c], w.HighPosition[c]},
                                         {w.LowCps[c], w.MiddleCps[c], w.HighCps[c]}, w.MiddlePosition[c], vertex))
-                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " + N(s) +
-                                              " has no maximum");
+                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " +
+                                              PeakCenterNumberText(s) + " has no maximum");
                 if (Flags.DebugMode) IOWriteLog("Centroid for " + sample.Symbol[c] + " " + Str(vertex));
                 MoveTo(s, static_cast<float>(vertex));
                 state = 32;
@@ -527,7 +538,7 @@ std::int64_t SearchWaitLimitMs(float countTime) {
 // A finished search without a centroid gives up the element; true then.
 bool NoCentroid(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     if (!CentroidInterface() || ROMPeakPositions[s] > 0) return false;
-    IOWriteLog("No Centroid on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c]);
+    IOWriteLog("No Centroid on Spectrometer " + PeakCenterNumberText(s) + " for " + Name(c, sample) + " " + sample.Crystal[c]);
     NextElement(s, c, sample);
     return true;
 }
@@ -564,13 +575,13 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
             case 16:
             case 22:
             case 26:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
                 ++state;
                 break;
             case 9:
             case 13:
             case 27:
-                StartCount(n, c, sample);
+                PeakCenterStartCount(n, c, sample);
                 ++state;
                 break;
             case 10:
@@ -585,14 +596,15 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 break;
             case 17:
                 RecalbHoldElementPositions(s, sample, c);
-                StartCount(n, c, sample);
+                PeakCenterStartCount(n, c, sample);
                 state = 18;
                 break;
             case 18:
                 if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
                 w.OnCps[c] = cps;
                 w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
-                if (w.BackgroundCps[c] == 0) Warn(kROMTitle, "No background counts on spectrometer " + N(s));
+                if (w.BackgroundCps[c] == 0)
+                    PeakCenterWarn(kROMTitle, "No background counts on spectrometer " + PeakCenterNumberText(s));
                 p.PeakIntensities[c][1] = w.OnCps[c];
                 p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
                 if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
@@ -616,7 +628,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 if (!CentroidInterface()) {
                     // The instrument left the spectrometer on the peak: straight
                     // on to the final count.
-                    StartCount(n, c, sample);
+                    PeakCenterStartCount(n, c, sample);
                     state = 28;
                     break;
                 }
@@ -658,7 +670,7 @@ std::string PeakResultsTable(int method, const SampleRecord& sample) {
         out += FormatText(p.PeakCenteredFlags[c] ? "Yes  " : "No   ", FmtA8);
         out += MiscAutoFormat(sample.OnPeak[c]);
         out += Cps(p.PeakIntensities[c][1]) + Cps(p.PeakIntensities[c][2]);
-        out += Ratio(p.PeakToBackgrounds[c][1]) + Ratio(p.PeakToBackgrounds[c][2]);
+        out += PeakCenterRatio(p.PeakToBackgrounds[c][1]) + PeakCenterRatio(p.PeakToBackgrounds[c][2]);
         out += "\r\n";
     }
     return out;
@@ -747,7 +759,7 @@ void AcquireDoPeak(SampleRecord& sample) {
         const int method = RunOptions.PeakCenterMethodFlag;
         const PeakStateNames& list = PeakStateList(method);
         std::string status;
-        for (int si = 1; si <= Tunable(); ++si) {
+        for (int si = 1; si <= PeakCenterTunable(); ++si) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, p.PeakSpecOrder[s], sample);
             if (c <= 0) continue;
@@ -762,10 +774,11 @@ void AcquireDoPeak(SampleRecord& sample) {
                 case 0: AcquireDoPeakInterval(s, n, c, list, sample); break;
                 case 1: AcquireDoPeakParabolic(s, n, c, list, sample); break;
                 case 2: AcquireDoPeakROM(s, n, c, list, sample); break;
-                default: Fail("AcquireDoPeak", "Peak center method " + N(method) + " is not available");
+                default:
+                    Fail("AcquireDoPeak", "Peak center method " + PeakCenterNumberText(method) + " is not available");
             }
             status += Name(c, sample) + " " + std::string(StateName(StateNameList(list), p.PeakSpecState[s]));
-            if (method == 0 || method == 1) status += " " + N(p.PeakAttempts[c]);
+            if (method == 0 || method == 1) status += " " + PeakCenterNumberText(p.PeakAttempts[c]);
             status += ", ";
         }
         if (finished) return;
@@ -809,15 +822,16 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     // sample: that one may hold other elements altogether.
     const bool fromSetups = automation && RunOptions.AutomateNewSampleBasisFlag >= 2 && SetupsPending();
     if (!fromSetups && SampleIndex.NumberOfSamples <= 0)
-        Warn(kStartTitle, "There are no samples in the run, please start a new sample");
+        PeakCenterWarn(kPeakCenterStartTitle, "There are no samples in the run, please start a new sample");
     const int method = RunOptions.PeakCenterMethodFlag;
     if (method == 2 && !OwnSearch())
-        Warn(kStartTitle,
-             "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
-             "please choose Interval Halving or Parabolic Fit");
+        PeakCenterWarn(kPeakCenterStartTitle,
+                       "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
+                       "please choose Interval Halving or Parabolic Fit");
     if (method < 0 || method > 2)
-        Warn(kStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
-                          "Parabolic Fit");
+        PeakCenterWarn(kPeakCenterStartTitle, "Peak center method " + PeakCenterNumberText(method) +
+                                                  " is not available; please choose Interval Halving or "
+                                                  "Parabolic Fit");
     const bool preScan = RunOptions.PeakCenterPreScanFlag;
 
     bool nothing = false;
@@ -837,7 +851,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             if (armed) NewUndoFileSetup();
         }
     } undoSetups{fromSetups};
-    RunTimeGuard(kStartTitle, [&] {
+    RunTimeGuard(kPeakCenterStartTitle, [&] {
         if (fromSetups) {
             SampleFromPendingSetups(sample);
         } else {
@@ -860,8 +874,8 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             SampleConditionsToChannels(sample);
         }
         if (sample.AnalyzedChannelCount <= 0)
-            Warn(kStartTitle, "No analyzed elements in last unknown sample to perform peak center");
-        AcquireCheckSendable(sample, kStartTitle);
+            PeakCenterWarn(kPeakCenterStartTitle, "No analyzed elements in last unknown sample to perform peak center");
+        AcquireCheckSendable(sample, kPeakCenterStartTitle);
         bool any = false;
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) any = any || PeakSelections.PeakSelectFlags[c];
         if (!any) {
@@ -871,9 +885,10 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
                 nothing = true;
                 return;
             }
-            Warn(kStartTitle,
-                 "There are no elements currently selected for peaking. First go to the Acquire! or Automate! "
-                 "window and click the Peaking button and select the elements to perform the peak center on.");
+            PeakCenterWarn(
+                kPeakCenterStartTitle,
+                "There are no elements currently selected for peaking. First go to the Acquire! or Automate! "
+                "window and click the Peaking button and select the elements to perform the peak center on.");
         }
         // The search counts on a scratch record: the working sample keeps its
         // type and lines for whatever writes it back later.
@@ -888,8 +903,8 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             // Checked as the sample it peaks on, which the refusal names.
             SampleRecord checked = work;
             checked.Types = sample.Types;
-            ActivityStartCheck(kStartTitle, checked, StartCounts::PeakCenter);
-            if (preScan) ActivityStartCheck(kStartTitle, checked, StartCounts::PreScan);
+            ActivityStartCheck(kPeakCenterStartTitle, checked, StartCounts::PeakCenter);
+            if (preScan) ActivityStartCheck(kPeakCenterStartTitle, checked, StartCounts::PreScan);
         }
         keep();
         for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
@@ -920,7 +935,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         XrayGetOffsets(0, work);
         // The pre-scan sweeps the peak-scan range of every selected element
         // on the same scratch record; its points stay in memory.
-        if (preScan) WavescanResetEngine(kWavescanPurposePreScan, work, kStartTitle);
+        if (preScan) WavescanResetEngine(kWavescanPurposePreScan, work, kPeakCenterStartTitle);
         if (!automation) {
             Operator().StatusAutoShow("");
             MiscDoEvents(1);
@@ -929,7 +944,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     if (nothing) return;
 
     try {
-        RunTimeGuard(kStartTitle, [&] {
+        RunTimeGuard(kPeakCenterStartTitle, [&] {
             PeakConditionsStart(p.Sample, preScan);
             RealTimeFaraday(2);
             MoveUpdateFaraday(BeamButtonWindow::Move);

@@ -45,7 +45,7 @@ const std::array<std::string, kPeakBoxes> kCaptions = {"On Peak",       "Hi Peak
                                                        "Wavescan High", "Wavescan Low",    "Peakscan High",
                                                        "Peakscan Low",  "Peak Start Size", "Peak Stop Size"};
 
-constexpr double kMostSingle = std::numeric_limits<float>::max();
+constexpr double kPeakEditorMostSingle = std::numeric_limits<float>::max();
 
 bool IsStep(int box) { return box == kStartSize || box == kStopSize; }
 // High limits are the odd boxes: hi-peak, wavescan high, peak-scan high.
@@ -53,8 +53,8 @@ bool IsHigh(int box) { return box == kHiPeak || box == kWaveHiPeak || box == kPe
 
 // A box while the operator types: 0, which converts and shifts nothing,
 // unless the whole text is a number a single carries.
-float Value(const std::string& text) {
-    const std::optional<double> v = TypedNumberInRange(text, -kMostSingle, kMostSingle);
+float TypedBoxValue(const std::string& text) {
+    const std::optional<double> v = TypedNumberInRange(text, -kPeakEditorMostSingle, kPeakEditorMostSingle);
     return v ? static_cast<float>(*v) : 0.0f;
 }
 
@@ -286,7 +286,7 @@ void GetPeakSetPeakConvert(int mode, int box) {
     SetPeakForm& f = PeakEditor.Form;
     const bool fromSpec = mode == 1 || mode == 3;
     const std::string& source = (fromSpec ? f.Spec : f.Ang)[static_cast<std::size_t>(box)];
-    const float v = Value(source);
+    const float v = TypedBoxValue(source);
     if (v == 0) return;
     float result = 0;
     try {
@@ -306,7 +306,7 @@ void GetPeakSetPeakUpdate() {
     const int chan = e.Channel;
     if (chan < 1 || chan > e.Sample.AnalyzedChannelCount) return;
     SetPeakChooseRelative(false);
-    const float shift = Value(e.Form.Spec[kOnPeak]) - e.Current.CurOnPeak[chan];
+    const float shift = TypedBoxValue(e.Form.Spec[kOnPeak]) - e.Current.CurOnPeak[chan];
     const std::int16_t motor = Motor();
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
         float v = CurrentOf(b)[chan] + shift;
@@ -320,9 +320,9 @@ namespace {
 void ShiftLimits(float sign) {
     SetPeakForm& f = PeakEditor.Form;
     auto& boxes = f.Angstrom ? f.Ang : f.Spec;
-    const float onPeak = Value(boxes[kOnPeak]);
+    const float onPeak = TypedBoxValue(boxes[kOnPeak]);
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
-        const float v = Value(boxes[static_cast<std::size_t>(b)]) + sign * onPeak;
+        const float v = TypedBoxValue(boxes[static_cast<std::size_t>(b)]) + sign * onPeak;
         if (sign > 0 && v == 0) continue;
         if (f.Angstrom)
             SetPeakAngText(b, MiscAutoFormat(v));
@@ -350,10 +350,10 @@ void GetPeakSetWavescanFullRange() {
     float twoD = 0, k = 0;
     std::string element, xray;
     MiscGetCrystalParameters(e.Sample.Crystal[chan], twoD, k, element, xray);
-    const float onSpec = f.Relative ? Value(f.Spec[kOnPeak]) : 0;
-    const float onAng = f.Relative ? Value(f.Ang[kOnPeak]) : 0;
-    const float hi = XrayCalculatePositions(7, motor, 1, twoD, k, Value(f.Spec[kOnPeak]));
-    const float lo = XrayCalculatePositions(8, motor, 1, twoD, k, Value(f.Spec[kOnPeak]));
+    const float onSpec = f.Relative ? TypedBoxValue(f.Spec[kOnPeak]) : 0;
+    const float onAng = f.Relative ? TypedBoxValue(f.Ang[kOnPeak]) : 0;
+    const float hi = XrayCalculatePositions(7, motor, 1, twoD, k, TypedBoxValue(f.Spec[kOnPeak]));
+    const float lo = XrayCalculatePositions(8, motor, 1, twoD, k, TypedBoxValue(f.Spec[kOnPeak]));
     if (f.Angstrom) {
         const int mode = f.Relative ? 3 : 1;
         SetPeakAngText(kWaveHiPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, hi, e.Sample) - onAng));
@@ -452,7 +452,9 @@ void GetPeakSetPeakSave() {
                           const std::string& outside) {
         const std::string named = element + std::string(caption);
         return CheckedTypedSingle(title,
-                                  {.Caption = named, .Low = -kMostSingle, .High = kMostSingle,
+                                  {.Caption = named,
+                                   .Low = -kPeakEditorMostSingle,
+                                   .High = kPeakEditorMostSingle,
                                    .Range = std::string(range)},
                                   text, outside);
     };

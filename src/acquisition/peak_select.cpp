@@ -23,7 +23,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "PeakSelectPeak";
+constexpr std::string_view kPeakSelectTitle = "PeakSelectPeak";
 // The sample record keeps 50 lines per channel, so a pre-scan of more points
 // left only its first 50 there.
 constexpr std::int16_t kMaxShownPoints = MAXROW;
@@ -111,7 +111,7 @@ void PeakSelectPeak(std::int16_t /*standard*/, SampleRecord& sample) {
             w.Frame1Caption = "Select Start Peaking Position for " + work.Symbol[c] + " " + work.Xray[c] +
                               " on spectro " + Str(static_cast<int>(work.Motor[c])) + " " + work.Crystal[c];
             Flags.CancelFlag = false;
-            ShowWindowOrStop("FormSELECT", "start position selection window", kTitle);
+            ShowWindowOrStop("FormSELECT", "start position selection window", kPeakSelectTitle);
             if (Flags.CancelFlag) {
                 PeakSelections.PeakSelectFlags[c] = false;
                 Flags.CancelFlag = false;
@@ -126,7 +126,7 @@ void PeakSelectPeak(std::int16_t /*standard*/, SampleRecord& sample) {
     bool any = false;
     for (int c = 1; c <= work.AnalyzedChannelCount; ++c)
         if (PeakSelections.PeakSelectFlags[c]) any = true;
-    if (!any) Fail(kTitle, "No elements to perform a peak center on", MsgBoxStyle::Exclamation);
+    if (!any) Fail(kPeakSelectTitle, "No elements to perform a peak center on", MsgBoxStyle::Exclamation);
 }
 
 }  // namespace tarvelin

@@ -50,7 +50,9 @@ void PhaRefresh() {
     if (PHAEditor.Refresh) PHAEditor.Refresh();
 }
 
-std::int16_t Scaler(int chan) { return RealTimeGetScalerNumber(static_cast<std::int16_t>(chan), PHAEditor.Sample); }
+std::int16_t PhaEditorScaler(int chan) {
+    return RealTimeGetScalerNumber(static_cast<std::int16_t>(chan), PHAEditor.Sample);
+}
 
 std::string Trimmed(const std::string& s) { return Trim(s); }
 
@@ -76,8 +78,8 @@ void Attempt(F&& step) {
     }
 }
 
-std::vector<std::string> Names(const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, int scaler,
-                               int count) {
+std::vector<std::string> PhaEditorNames(const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, int scaler,
+                                        int count) {
     std::vector<std::string> names;
     if (scaler < 1 || scaler > MAXSPEC) return names;
     for (int i = 1; i <= std::min(count, MAXDETECTOR); ++i) names.push_back(lists[scaler][i]);
@@ -172,12 +174,12 @@ void GetPHASetPHALoad(const PHAValues& v) {
         f.TextDeadTime = BoxNumber(v.DeadTime * 1000000.0f, Fmt8d2);
     });
     f.CheckInteDiffMode = v.InteDiffMode != 0;
-    const int scaler = Scaler(chan);
-    f.SlitSizes = Names(Tables.SlitSizeStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitSizes[scaler] : 0);
+    const int scaler = PhaEditorScaler(chan);
+    f.SlitSizes = PhaEditorNames(Tables.SlitSizeStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitSizes[scaler] : 0);
     f.SlitPositions =
-        Names(Tables.SlitPositionStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitPositions[scaler] : 0);
+        PhaEditorNames(Tables.SlitPositionStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitPositions[scaler] : 0);
     f.DetectorModes =
-        Names(Tables.DetectorModeStrings, scaler, scaler >= 1 ? Tables.NumberOfDetectorModes[scaler] : 0);
+        PhaEditorNames(Tables.DetectorModeStrings, scaler, scaler >= 1 ? Tables.NumberOfDetectorModes[scaler] : 0);
     f.ComboSlitSize = v.DetectorSlitSize;
     f.ComboSlitPosition = v.DetectorSlitPosition;
     f.ComboDetectorMode = v.DetectorMode;
@@ -235,7 +237,7 @@ PHADialogValues GetPHASetPHASaveElement() {
                            "Invalid PHA intervals (" + Trim(f.TextIntervals) + " must be " +
                                kPHAIntervals.RangeText() + ")");
     out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
-    const std::int16_t scaler = Scaler(PHAEditor.Channel);
+    const std::int16_t scaler = PhaEditorScaler(PHAEditor.Channel);
     const auto pick = [&](bool present, const std::string& text, auto index,
                           const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, const std::string& caption) {
         if (!present) return Trim(text);
@@ -259,8 +261,8 @@ PHADialogValues GetPHASetPHASaveElement() {
 
 namespace {
 
-void SendPHA(int chan, const PHAValues& v) {
-    const std::int16_t scaler = Scaler(chan);
+void PhaEditorSendPHA(int chan, const PHAValues& v) {
+    const std::int16_t scaler = PhaEditorScaler(chan);
     RealTimeSetPHAParameters(scaler, v.Baseline, v.Window, v.Gain, v.Bias, v.InteDiffMode, v.DeadTime);
     RealTimeSetDetector(scaler, v.DetectorSlitSize, v.DetectorSlitPosition, v.DetectorMode);
 }
@@ -292,7 +294,7 @@ void StoreRunWide(const PHADialogValues& d) {
 void GetPHASetPHASave() {
     const PHADialogValues d = GetPHASetPHASaveElement();
     StoreRunWide(d);
-    SendPHA(PHAEditor.Channel, d.Values);
+    PhaEditorSendPHA(PHAEditor.Channel, d.Values);
     StoreCurrent(PHAEditor.Current, PHAEditor.Channel, d.Values);
 }
 
@@ -322,7 +324,7 @@ void GetPHASetPHASaveAll() {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         e.Channel = rows[k];
         StoreRunWide(checked[k]);
-        SendPHA(rows[k], checked[k].Values);
+        PhaEditorSendPHA(rows[k], checked[k].Values);
         StoreCurrent(e.Current, rows[k], checked[k].Values);
         GetPHAUpdate(rows[k]);
     }
@@ -331,7 +333,7 @@ void GetPHASetPHASaveAll() {
 void GetPHASetPHASetPHA() {
     const PHADialogValues d = GetPHASetPHASaveElement();
     StoreRunWide(d);
-    SendPHA(PHAEditor.Channel, d.Values);
+    PhaEditorSendPHA(PHAEditor.Channel, d.Values);
 }
 
 void GetPHASetPHAGetPHA() {
@@ -340,7 +342,7 @@ void GetPHASetPHAGetPHA() {
     const SampleRecord& s = e.Sample;
     PHASettings pha{s.BaseLine[chan], s.Window[chan], s.Gain[chan], s.Bias[chan], s.InteDiffMode[chan],
                     s.DeadTime[chan]};
-    RealTimeGetPHA(Scaler(chan), pha);
+    RealTimeGetPHA(PhaEditorScaler(chan), pha);
     GetPHASetPHALoad({pha.baseline, pha.window, pha.gain, pha.bias, pha.mode, pha.deadTime, s.DetectorSlitSize[chan],
                       s.DetectorSlitPosition[chan], s.DetectorMode[chan]});
 }
@@ -396,7 +398,7 @@ PHADistribution GetPHAGetPHADistribution() {
     const CurrentParameterArrays& c = PHAEditor.Current;
     const int n = Settings.PHAIntervals;
     const float t = Settings.PHACountTime;
-    const std::int16_t scaler = Scaler(chan);
+    const std::int16_t scaler = PhaEditorScaler(chan);
     ActivityStartCheck(title, s, StartCounts::PHADistribution, static_cast<std::int16_t>(chan));
     // A channel of a combined-conditions sample is scanned at its own.
     ActivityChannelConditionsSend(static_cast<std::int16_t>(chan), s);
@@ -527,7 +529,7 @@ void GetPHASave() {
     }
     // Each channel's scaler is looked up before anything is written.
     std::vector<std::int16_t> scalers(static_cast<std::size_t>(s.AnalyzedChannelCount) + 1);
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) scalers[static_cast<std::size_t>(i)] = Scaler(i);
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) scalers[static_cast<std::size_t>(i)] = PhaEditorScaler(i);
     // The current parameters and the sample land together or not at all.
     DataReplaceSamples(samples, {DataCurrentWrite(s)});
     if (measured) {

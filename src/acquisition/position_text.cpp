@@ -13,7 +13,7 @@ namespace tarvelin {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool PositionTextIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
 
@@ -23,7 +23,7 @@ std::vector<PositionField> PositionSplitLine(std::string_view line, bool& ok) {
     std::size_t i = 0;
     const std::size_t n = line.size();
     while (true) {
-        while (i < n && IsBlank(line[i])) ++i;
+        while (i < n && PositionTextIsBlank(line[i])) ++i;
         PositionField f;
         if (i < n && line[i] == '"') {
             f.quoted = true;
@@ -43,13 +43,13 @@ std::vector<PositionField> PositionSplitLine(std::string_view line, bool& ok) {
                 f.text += line[i++];
             }
             if (!closed) ok = false;
-            while (i < n && IsBlank(line[i])) ++i;
+            while (i < n && PositionTextIsBlank(line[i])) ++i;
             if (i < n && line[i] != ',') ok = false;
         } else {
             const std::size_t start = i;
             while (i < n && line[i] != ',') ++i;
             std::size_t end = i;
-            while (end > start && IsBlank(line[end - 1])) --end;
+            while (end > start && PositionTextIsBlank(line[end - 1])) --end;
             f.text = std::string(line.substr(start, end - start));
         }
         fields.push_back(std::move(f));

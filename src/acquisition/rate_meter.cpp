@@ -25,9 +25,9 @@ constinit RateDemoCountsProcedure rateDemoCounts = nullptr;
 bool inRateTick = false;
 
 // Integer rounding as the meter has always shown it: halves to even.
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RateMeterRoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-void RefreshBeamButtons() {
+void RateMeterRefreshBeamButtons() {
     MoveUpdateFaraday(BeamButtonWindow::Move);
     MoveUpdateFaraday(BeamButtonWindow::StageMap);
 }
@@ -36,7 +36,7 @@ void RefreshBeamButtons() {
 
 int RateSmoothingDepth(float realTimeInterval) {
     if (!(realTimeInterval > 0)) return 1;
-    return std::max(1, RoundEven(0.5 / realTimeInterval));
+    return std::max(1, RateMeterRoundEven(0.5 / realTimeInterval));
 }
 
 RateDisplay RateMeterStep(float previousSmoothed, float previousPeak, bool checked, double counts, float countTime,
@@ -54,7 +54,7 @@ RateDisplay RateMeterStep(float previousSmoothed, float previousPeak, bool check
         reduced /= 10;
         ++d.Decades;
     }
-    d.GaugeValue = std::clamp(RoundEven(reduced), 0, 100);
+    d.GaugeValue = std::clamp(RateMeterRoundEven(reduced), 0, 100);
 
     d.PeakHold = checked ? std::max(previousPeak, d.Smoothed) : d.Smoothed;
     const double fullScale = std::pow(10.0, d.Decades + 2);
@@ -71,7 +71,7 @@ RateDisplay RateMeterStep(float previousSmoothed, float previousPeak, bool check
 
 int RateIndicatorLeft(const RateDisplay& d, int gaugeLeft, int gaugeWidth) {
     if (d.IndicatorAtEnd) return gaugeLeft + gaugeWidth;
-    return gaugeLeft + RoundEven(gaugeWidth / 100.0 * d.IndicatorValue);
+    return gaugeLeft + RateMeterRoundEven(gaugeWidth / 100.0 * d.IndicatorValue);
 }
 
 int RateMeterScalers() {
@@ -83,7 +83,7 @@ void RateLoad(const SampleRecord& sample) {
     // when the beam may be strong, and a Cancel leaves it in.
     if (!Instrument.BeamOn) RealTimeConfirmFaraday();
     RealTimeFaraday(2);
-    RefreshBeamButtons();
+    RateMeterRefreshBeamButtons();
     RateMeter.TimerIntervalMs = static_cast<int>(std::lround(double{Settings.RealTimeInterval} * 1000.0));
     RateMeter.Sample = sample;
     for (int i = 1; i <= kRateMeterRows; ++i) RateMeter.Rows[i] = RateMeterRow{};
@@ -143,7 +143,7 @@ void RateUnload() {
     // An acquisition started meanwhile, here or in another running instance,
     // needs the beam it has.
     if (!AnyTickActivity() && !Motion.ProcessBusyFlag) RealTimeFaraday(1);
-    RefreshBeamButtons();
+    RateMeterRefreshBeamButtons();
 }
 
 RateDemoCountsProcedure SetRateDemoCountsProcedure(RateDemoCountsProcedure procedure) {

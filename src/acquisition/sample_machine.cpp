@@ -38,22 +38,23 @@ constexpr std::string_view kTunableTitle = "AcquireDoSampleTunable";
 constexpr std::string_view kFixedTitle = "AcquireDoSampleFixed";
 constexpr std::string_view kCrystalTitle = "AcquireDoCrystalPHA";
 
-using S = SampleState;
 
-std::int16_t I(S s) { return static_cast<std::int16_t>(s); }
+std::int16_t SampleStateCode(SampleState s) { return static_cast<std::int16_t>(s); }
 
-std::int64_t NowMs() { return Clock().Milliseconds(); }
+std::int64_t SampleMachineNowMs() { return Clock().Milliseconds(); }
 
-int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
-int Fixed() { return std::min<int>(Settings.NumberOfFixedSpecs, kMaxSpectrometers); }
+int SampleMachineTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
+int SampleMachineFixed() { return std::min<int>(Settings.NumberOfFixedSpecs, kMaxSpectrometers); }
 
 std::int16_t Intervals() { return VolatileCountIntervals(); }
 
-std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
+std::string SampleMachineElement(std::int16_t c, const SampleRecord& sample) {
+    return sample.Symbol[c] + " " + sample.Xray[c];
+}
 
-void MachineEnter(std::int16_t& state, std::int64_t& since, S next) {
-    state = I(next);
-    since = NowMs();
+void MachineEnter(std::int16_t& state, std::int64_t& since, SampleState next) {
+    state = SampleStateCode(next);
+    since = SampleMachineNowMs();
 }
 
 void MachineCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample, StateNameList list,
@@ -103,9 +104,9 @@ bool MotorDone(std::int16_t s) {
     return done;
 }
 
-std::int16_t Line(const SampleRecord& sample) { return static_cast<std::int16_t>(sample.DataRows + 1); }
+std::int16_t SampleMachineLine(const SampleRecord& sample) { return static_cast<std::int16_t>(sample.DataRows + 1); }
 
-void CheckLine(const SampleRecord& sample) {
+void SampleMachineCheckLine(const SampleRecord& sample) {
     if (sample.DataRows < 0 || sample.DataRows >= MAXROW)
         Fail(kTunableTitle, "Too many data points on sample " + sample.Names + ". Please start another sample.");
 }
@@ -117,7 +118,7 @@ bool MachinePollCounts(std::int16_t s, std::int16_t n, std::int16_t c, CountedBo
     if (Scanned(c, box, sample)) {
         RealTimeDoIntegratedCount(n, s, c, done);
         if (!done) return false;
-        RealTimeReturnIntegrated(Line(sample), c, s, sample);
+        RealTimeReturnIntegrated(SampleMachineLine(sample), c, s, sample);
     } else {
         RealTimeGetCounts(n, c, done);
         if (!done) return false;
@@ -141,11 +142,11 @@ void StartCount(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box, 
 void MachineFinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::int16_t& state, std::int64_t& since,
                    std::int16_t n) {
     SampleEngineState& e = SampleEngine;
-    const std::int16_t L = Line(sample);
+    const std::int16_t L = SampleMachineLine(sample);
     if (Alternating(c, sample)) {
         // Compared as reals: a factor of 2.5 takes a third cycle.
         if (static_cast<double>(e.AltCycleCount[c]) < static_cast<double>(sample.LastCountFactor[c])) {
-            MachineEnter(state, since, S::MoveOnPeak);
+            MachineEnter(state, since, SampleState::MoveOnPeak);
             return;
         }
         sample.OnCount[c][L] = static_cast<float>(CountRate(e.AltOnCounts[c], static_cast<float>(e.AltOnTime[c]), n,
@@ -161,7 +162,7 @@ void MachineFinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, 
         }
     }
     ++e.SpecAcquisitionOrder[s];
-    MachineEnter(state, since, S::MoveCrystalFlip);
+    MachineEnter(state, since, SampleState::MoveCrystalFlip);
     ActivityChannelDone(c, sample);
 }
 
@@ -177,7 +178,7 @@ bool AbsorbedMeasured() {
 // unnormalised.
 void TakeConditionBeam(std::int16_t c, SampleRecord& sample) {
     const std::int16_t from = SampleEngine.ConditionBeamChannel;
-    const int line = Line(sample);
+    const int line = SampleMachineLine(sample);
     if (line < 1 || line > MAXROW || c < 1 || c > MAXCHAN) return;
     sample.OnBeamCountsArray[line][c] = 0;
     sample.HiBeamCountsArray[line][c] = 0;
@@ -199,19 +200,19 @@ void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box
 void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list, SampleRecord& sample,
                   std::int16_t& state, std::int64_t& since) {
     SampleEngineState& e = SampleEngine;
-    const std::int16_t L = Line(sample);
+    const std::int16_t L = SampleMachineLine(sample);
     const auto wait = [&](std::int64_t limit) { MachineCheckWait(kTunableTitle, s, c, sample, list, state, since, limit); };
-    switch (static_cast<S>(state)) {
-        case S::StartFaraday:
+    switch (static_cast<SampleState>(state)) {
+        case SampleState::StartFaraday:
             if (e.SampleStartFaradayPending) {
                 e.ConditionBeamChannel = c;
                 e.ConditionAbsorbedPending = AbsorbedMeasured();
                 AcquireStartFaraday(c, sample);
                 e.SampleStartFaradayPending = false;
             }
-            MachineEnter(state, since, S::GetFaraday);
+            MachineEnter(state, since, SampleState::GetFaraday);
             break;
-        case S::GetFaraday:
+        case SampleState::GetFaraday:
             if (sample.CombinedConditionsFlag) {
                 if (!Counting.FaradayIdle && !Counting.FaradayDone) {
                     AcquireDoFaraday(c, sample);
@@ -233,33 +234,34 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 }
                 TakeConditionBeam(c, sample);
             }
-            MachineEnter(state, since, S::MoveOnPeak);
+            MachineEnter(state, since, SampleState::MoveOnPeak);
             break;
-        case S::MoveOnPeak:
+        case SampleState::MoveOnPeak:
             Move(s, sample.OnPeak[c]);
-            MachineEnter(state, since, S::WaitMoveOnPeak);
+            MachineEnter(state, since, SampleState::WaitMoveOnPeak);
             break;
-        case S::WaitMoveOnPeak:
+        case SampleState::WaitMoveOnPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, Settings.SpecBacklashFlag ? S::MoveToBacklash : S::StartOnCounts);
+            MachineEnter(state, since,
+                         Settings.SpecBacklashFlag ? SampleState::MoveToBacklash : SampleState::StartOnCounts);
             break;
-        case S::MoveToBacklash:
+        case SampleState::MoveToBacklash:
             RealTimeBacklashMode(1, s, sample.OnPeak[c]);
-            MachineEnter(state, since, S::WaitToBacklash);
+            MachineEnter(state, since, SampleState::WaitToBacklash);
             break;
-        case S::WaitToBacklash:
+        case SampleState::WaitToBacklash:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::MoveFromBacklash);
+            MachineEnter(state, since, SampleState::MoveFromBacklash);
             break;
-        case S::MoveFromBacklash:
+        case SampleState::MoveFromBacklash:
             RealTimeBacklashMode(2, s, sample.OnPeak[c]);
-            MachineEnter(state, since, S::WaitFromBacklash);
+            MachineEnter(state, since, SampleState::WaitFromBacklash);
             break;
-        case S::WaitFromBacklash:
+        case SampleState::WaitFromBacklash:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::StartOnCounts);
+            MachineEnter(state, since, SampleState::StartOnCounts);
             break;
-        case S::StartOnCounts: {
+        case SampleState::StartOnCounts: {
             RecalbHoldElementPositions(s, sample, c);
             if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
             const float time = StartedCount(c, CountedOnPeak, sample);
@@ -276,10 +278,10 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.SampleBeamUnblanked = true;
             }
             StartCount(s, n, c, CountedOnPeak, time, maximum, sample);
-            MachineEnter(state, since, S::WaitOnCounts);
+            MachineEnter(state, since, SampleState::WaitOnCounts);
             break;
         }
-        case S::WaitOnCounts: {
+        case SampleState::WaitOnCounts: {
             double counts = 0;
             float time = 0;
             if (!MachinePollCounts(s, n, c, CountedOnPeak, sample, counts, time))
@@ -295,7 +297,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.VolAccCounts[c] += counts;
                 e.VolAccTime[c] += time;
                 if (e.VolIntervalCount[c] < Intervals()) {
-                    MachineEnter(state, since, S::StartOnCounts);
+                    MachineEnter(state, since, SampleState::StartOnCounts);
                     return;
                 }
                 sample.OnCount[c][L] =
@@ -306,7 +308,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.AltOnCounts[c] += counts;
                 e.AltOnTime[c] += time;
             }
-            MachineEnter(state, since, S::MoveHiPeak);
+            MachineEnter(state, since, SampleState::MoveHiPeak);
             if (sample.BackgroundType[c] == 1) {
                 sample.HiCount[c][L] = 0;
                 sample.LoCount[c][L] = 0;
@@ -314,19 +316,19 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             }
             break;
         }
-        case S::MoveHiPeak:
+        case SampleState::MoveHiPeak:
             Move(s, sample.HiPeak[c]);
-            MachineEnter(state, since, S::WaitMoveHiPeak);
+            MachineEnter(state, since, SampleState::WaitMoveHiPeak);
             break;
-        case S::WaitMoveHiPeak:
+        case SampleState::WaitMoveHiPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::StartHiCounts);
+            MachineEnter(state, since, SampleState::StartHiCounts);
             break;
-        case S::StartHiCounts:
+        case SampleState::StartHiCounts:
             OffPeakStart(s, n, c, CountedHiPeak, sample);
-            MachineEnter(state, since, S::WaitHiCounts);
+            MachineEnter(state, since, SampleState::WaitHiCounts);
             break;
-        case S::WaitHiCounts: {
+        case SampleState::WaitHiCounts: {
             double counts = 0;
             float time = 0;
             if (!MachinePollCounts(s, n, c, CountedHiPeak, sample, counts, time))
@@ -337,22 +339,22 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.AltHiCounts[c] += counts;
                 e.AltHiTime[c] += time;
             }
-            MachineEnter(state, since, S::MoveLoPeak);
+            MachineEnter(state, since, SampleState::MoveLoPeak);
             break;
         }
-        case S::MoveLoPeak:
+        case SampleState::MoveLoPeak:
             Move(s, sample.LoPeak[c]);
-            MachineEnter(state, since, S::WaitMoveLoPeak);
+            MachineEnter(state, since, SampleState::WaitMoveLoPeak);
             break;
-        case S::WaitMoveLoPeak:
+        case SampleState::WaitMoveLoPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::StartLoCounts);
+            MachineEnter(state, since, SampleState::StartLoCounts);
             break;
-        case S::StartLoCounts:
+        case SampleState::StartLoCounts:
             OffPeakStart(s, n, c, CountedLoPeak, sample);
-            MachineEnter(state, since, S::WaitLoCounts);
+            MachineEnter(state, since, SampleState::WaitLoCounts);
             break;
-        case S::WaitLoCounts: {
+        case SampleState::WaitLoCounts: {
             double counts = 0;
             float time = 0;
             if (!MachinePollCounts(s, n, c, CountedLoPeak, sample, counts, time))
@@ -374,12 +376,12 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
 
 void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                     StateNameList list, std::int16_t state, std::int64_t sinceMs, std::int64_t limitMs) {
-    if (NowMs() - sinceMs <= limitMs) return;
+    if (SampleMachineNowMs() - sinceMs <= limitMs) return;
     const long seconds = static_cast<long>((limitMs + 999) / 1000);
     Fail(title,
-         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + Element(c, sample) + ") is not done after " +
-             std::to_string(seconds) + " seconds in state \"" + std::string(StateName(list, state)) +
-             "\"; the acquisition was stopped",
+         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + SampleMachineElement(c, sample) +
+             ") is not done after " + std::to_string(seconds) + " seconds in state \"" +
+             std::string(StateName(list, state)) + "\"; the acquisition was stopped",
          MsgBoxStyle::Exclamation);
 }
 
@@ -408,7 +410,7 @@ void ResetSampleEngine() {
     for (int s = 1; s <= kMaxSpectrometers; ++s) {
         e.SpecAcquisitionOrder[s] = 1;
         e.SpecAcquisitionState[s] = 1;
-        e.SpecStateSinceMs[s] = NowMs();
+        e.SpecStateSinceMs[s] = SampleMachineNowMs();
         e.FixedStartPending[s] = true;
         e.FixedCountsDone[s] = false;
     }
@@ -418,7 +420,7 @@ bool RealTimeSynchronous(std::int16_t s, const SpectrometerSteps& states, const 
                          const SampleRecord& sample) {
     bool allowed = true;
     RunTimeGuard("RealTimeSynchronous", [&] {
-        for (int i = 1; i <= Tunable(); ++i) {
+        for (int i = 1; i <= SampleMachineTunable(); ++i) {
             if (i == s) continue;
             const auto si = static_cast<std::int16_t>(i);
             const std::int16_t ci = RealTimeGetChannelNumber(si, orders[i], sample);
@@ -435,7 +437,7 @@ bool RealTimeSynchronous(std::int16_t s, const SpectrometerSteps& states, const 
 
 bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
                          SampleRecord& sample, std::int16_t& state, std::int64_t& since) {
-    if (state > I(S::SetColumn)) return false;
+    if (state > SampleStateCode(SampleState::SetColumn)) return false;
     bool continueNow = false;
     RunTimeGuard(kCrystalTitle, [&] {
         const std::int16_t flip = n >= 1 && n <= MAXSPEC ? Tables.ScalerCrystalFlipFlags[n] : std::int16_t{0};
@@ -443,15 +445,16 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
             const bool same = ChannelCrystalInPlace(c, sample);
             if (!same && flip == 0)
                 Fail(kCrystalTitle,
-                     "Crystal flipping is not available for " + Element(c, sample) + " on spectrometer " +
+                     "Crystal flipping is not available for " + SampleMachineElement(c, sample) + " on spectrometer " +
                          StrNoBlank(static_cast<int>(s)) + " " +
                          "Please flip the crystal manually, update the current crystal positions and try again.",
                      MsgBoxStyle::Exclamation);
-            if (same && state == I(S::MoveCrystalFlip)) MachineEnter(state, since, S::SetPHA);
+            if (same && state == SampleStateCode(SampleState::MoveCrystalFlip))
+                MachineEnter(state, since, SampleState::SetPHA);
         }
         const auto wait = [&] { MachineCheckWait(kCrystalTitle, s, c, sample, list, state, since, kMoveTimeOutMs); };
-        switch (static_cast<S>(state)) {
-            case S::MoveCrystalFlip: {
+        switch (static_cast<SampleState>(state)) {
+            case SampleState::MoveCrystalFlip: {
                 const float here = Instrument.MotorPositions[s];
                 const float at = Tables.ScalerFlipPositions[n];
                 float target = here;
@@ -459,25 +462,25 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                 Instrument.MotorMovingFlags[s] = true;
                 if (Settings.NoMotorPositionLimitsChecking) Instrument.MotorNoLimitFlags[s] = true;
                 if (flip > 1) Move(s, target);
-                MachineEnter(state, since, S::WaitMoveCrystalFlip);
+                MachineEnter(state, since, SampleState::WaitMoveCrystalFlip);
                 break;
             }
-            case S::WaitMoveCrystalFlip:
+            case SampleState::WaitMoveCrystalFlip:
                 if (flip > 1 && !MotorDone(s)) return wait();
-                MachineEnter(state, since, S::FlipCrystal);
+                MachineEnter(state, since, SampleState::FlipCrystal);
                 break;
-            case S::FlipCrystal:
+            case SampleState::FlipCrystal:
                 RealTimeChangeCrystal(s, sample.Crystal[c]);
-                MachineEnter(state, since, S::WaitFlipCrystal);
+                MachineEnter(state, since, SampleState::WaitFlipCrystal);
                 break;
-            case S::WaitFlipCrystal: {
+            case SampleState::WaitFlipCrystal: {
                 bool done = false;
                 RealTimeGetCrystalStatus(s, done);
                 if (!done) return wait();
-                MachineEnter(state, since, S::SetPHA);
+                MachineEnter(state, since, SampleState::SetPHA);
                 break;
             }
-            case S::SetPHA:
+            case SampleState::SetPHA:
                 RealTimeSetPHAParameters(n, sample.BaseLine[c], sample.Window[c], sample.Gain[c], sample.Bias[c],
                                          sample.InteDiffMode[c], sample.DeadTime[c]);
                 RealTimeSetDetector(n, sample.DetectorSlitSize[c], sample.DetectorSlitPosition[c],
@@ -486,9 +489,9 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                     Instrument.MotorMovingFlags[s] = false;
                     Instrument.MotorNoLimitFlags[s] = false;
                 }
-                MachineEnter(state, since, S::SetColumn);
+                MachineEnter(state, since, SampleState::SetColumn);
                 break;
-            case S::SetColumn:
+            case SampleState::SetColumn:
                 if (sample.CombinedConditionsFlag) {
                     if (RealTimeChangedCondition(ConditionMode::Check, c, sample)) return;
                     if (RealTimeConditionIsDifferent(ConditionMode::Check, c, sample)) {
@@ -497,7 +500,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                         SampleEngine.SampleStartFaradayPending = RunOptions.StdUnkMeasureFaradayFlag;
                     }
                 }
-                MachineEnter(state, since, S::StartFaraday);
+                MachineEnter(state, since, SampleState::StartFaraday);
                 continueNow = true;
                 break;
             default: break;
@@ -525,9 +528,9 @@ void AcquireDoSampleTunable(std::int16_t s, std::int16_t n, std::int16_t c, Stat
         }
     } keep{state, since, s};
     AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
-    if (state < I(S::StartFaraday)) return;
+    if (state < SampleStateCode(SampleState::StartFaraday)) return;
     RunTimeGuard(kTunableTitle, [&] {
-        CheckLine(sample);
+        SampleMachineCheckLine(sample);
         ServeTunable(s, n, c, list, sample, state, since);
     });
 }
@@ -540,8 +543,8 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
             done = true;
             return;
         }
-        CheckLine(sample);
-        const std::int16_t L = Line(sample);
+        SampleMachineCheckLine(sample);
+        const std::int16_t L = SampleMachineLine(sample);
         const bool selfCalibration = SelfCalibrationElement(c, sample);
         if (e.FixedStartPending[f]) {
             // Refused before the counter is touched.
@@ -556,15 +559,15 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
             if (selfCalibration) ++e.VolIntervalCount[c];
             RealTimeStartCounts(f, time, sample.LastMaxCount[c], c, sample);
             e.FixedStartPending[f] = false;
-            e.FixedStartMs[f] = NowMs();
+            e.FixedStartMs[f] = SampleMachineNowMs();
             e.FixedCountTime[f] = time;
         }
         bool finished = false;
         RealTimeGetCounts(f, c, finished);
         if (!finished) {
-            if (NowMs() - e.FixedStartMs[f] > CountLimitMs(e.FixedCountTime[f]))
+            if (SampleMachineNowMs() - e.FixedStartMs[f] > CountLimitMs(e.FixedCountTime[f]))
                 Fail(kFixedTitle,
-                     "Fixed counter " + StrNoBlank(static_cast<int>(f)) + " (" + Element(c, sample) +
+                     "Fixed counter " + StrNoBlank(static_cast<int>(f)) + " (" + SampleMachineElement(c, sample) +
                          ") is not done after " +
                          std::to_string(static_cast<long>((CountLimitMs(e.FixedCountTime[f]) + 999) / 1000)) +
                          " seconds in state \"Wait On Counts\"; the acquisition was stopped",
@@ -610,7 +613,7 @@ void AcquireDoSample(AcquireRecords& records) {
         e.SampleFaradayComplete = true;
         std::string status;
 
-        for (int fi = 1; fi <= Fixed(); ++fi) {
+        for (int fi = 1; fi <= SampleMachineFixed(); ++fi) {
             const auto f = static_cast<std::int16_t>(fi);
             const std::int16_t c = RealTimeGetFixedChannel(f, sample);
             if (c <= 0 || !SampleChannelCounted(c, sample)) continue;
@@ -619,7 +622,7 @@ void AcquireDoSample(AcquireRecords& records) {
             if (!done) fixedDone = false;
         }
 
-        for (int si = 1; si <= Tunable(); ++si) {
+        for (int si = 1; si <= SampleMachineTunable(); ++si) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, e.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;

@@ -26,7 +26,7 @@ namespace tarvelin {
 
 namespace {
 
-std::string_view Caption(StartCounts counts) {
+std::string_view StartCheckCaption(StartCounts counts) {
     switch (counts) {
         case StartCounts::PeakCenter: return "Peaking count time";
         case StartCounts::PreScan: return "Peaking count time";
@@ -86,8 +86,8 @@ StartChannels ChannelsOf(const SampleRecord& sample, StartCounts counts, std::in
     return ch;
 }
 
-[[noreturn]] void Refuse(std::string_view title, const SampleRecord& sample, std::string_view named,
-                         const std::string& text) {
+[[noreturn]] void StartCheckRefuse(std::string_view title, const SampleRecord& sample, std::string_view named,
+                                   const std::string& text) {
     Fail(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + ": " + text,
          MsgBoxStyle::Exclamation);
 }
@@ -98,8 +98,8 @@ bool PreScanCounts(float peakingTime) { return InterfaceCounts(PreScanCountTime(
 
 std::string PreScanRefusalText(const SampleRecord& sample, int c, float peakingTime) {
     const float time = PreScanCountTime(peakingTime);
-    return Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(StartCounts::PreScan)) + " " +
-           StrPlain(peakingTime) + " s counts " + StrPlain(time) + " s on each point of the peak scan, " +
+    return Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(StartCounts::PreScan)) +
+           " " + StrPlain(peakingTime) + " s counts " + StrPlain(time) + " s on each point of the peak scan, " +
            InterfaceCountsLimitText(!(time > ProgramData.MaximumCountTime));
 }
 
@@ -126,7 +126,7 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
                                           RunOptions.UseAlternatingOnAndOffPeakAcquisition, true, assigned,
                                           &channels.Counted};
         if (const auto outside = FirstCountBeyondLimit(sample, question))
-            Refuse(title, sample, named, CountBeyondLimitText(sample, *outside));
+            StartCheckRefuse(title, sample, named, CountBeyondLimitText(sample, *outside));
         return;
     }
     for (int ci = 1; ci <= std::min<int>(sample.AnalyzedChannelCount, MAXCHAN); ++ci) {
@@ -146,22 +146,23 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
             const bool variable = wave && sample.IntegratedIntensitiesUseIntegratedFlag[c];
             for (const auto& e : ends)
                 if (!variable && !MiscMotorInBounds(m, e.position))
-                    Refuse(title, sample, named,
-                           Trim(sample.Symbol[c] + " " + sample.Xray[c]) + (wave ? " wavescan " : " peak scan ") +
-                               e.end + " " + StrPlain(e.position) + " is outside the travel of spectrometer " +
-                               StrNoBlank(static_cast<int>(m)) + " (must be " + MiscMotorTravelText(m) + ")");
+                    StartCheckRefuse(title, sample, named,
+                                     Trim(sample.Symbol[c] + " " + sample.Xray[c]) +
+                                         (wave ? " wavescan " : " peak scan ") + e.end + " " + StrPlain(e.position) +
+                                         " is outside the travel of spectrometer " + StrNoBlank(static_cast<int>(m)) +
+                                         " (must be " + MiscMotorTravelText(m) + ")");
         }
         if (counts == StartCounts::PreScan) {
             if (!PreScanCounts(sample.LastPeakCountTime[c]))
-                Refuse(title, sample, named, PreScanRefusalText(sample, c, sample.LastPeakCountTime[c]));
+                StartCheckRefuse(title, sample, named, PreScanRefusalText(sample, c, sample.LastPeakCountTime[c]));
             continue;
         }
         const float time = ScanCountTime(sample, c, counts);
         if (InterfaceCounts(time)) continue;
         const bool below = !(time > ProgramData.MaximumCountTime);
-        Refuse(title, sample, named,
-               Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(counts)) + " " +
-                   StrPlain(time) + " s, " + InterfaceCountsLimitText(below));
+        StartCheckRefuse(title, sample, named,
+                         Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(counts)) +
+                             " " + StrPlain(time) + " s, " + InterfaceCountsLimitText(below));
     }
 }
 

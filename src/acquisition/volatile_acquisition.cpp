@@ -43,7 +43,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kStartTitle = "AcquireStartVolatile";
+constexpr std::string_view kVolatileAcquisitionStartTitle = "AcquireStartVolatile";
 constexpr std::string_view kElementTitle = "AcquireDoVolatileElement";
 
 enum VolatileStep : std::int16_t { MoveOnPeak = 7, WaitMoveOnPeak, StartOnCounts, WaitOnCounts };
@@ -93,7 +93,7 @@ void CheckSpot(std::string_view title, std::int16_t motor, float microns, int st
              MsgBoxStyle::Exclamation);
 }
 
-struct StageAxes {
+struct VolatileAcquisitionStageAxes {
     std::int16_t X = Settings.XMotor, Y = Settings.YMotor;
     bool HasX = Settings.NumberOfStageMotors >= 1 && X >= 1 && X <= MAXMOTOR;
     bool HasY = Settings.NumberOfStageMotors >= 2 && Y >= 1 && Y <= MAXMOTOR;
@@ -103,7 +103,7 @@ struct StageAxes {
 // axis moves, when it would leave the axis's limits.
 void MoveToFreshSpot() {
     const auto& special = SpecialAcquisition;
-    const StageAxes a;
+    const VolatileAcquisitionStageAxes a;
     if (a.HasX) RealTimeGetMotorPosition(a.X);
     if (a.HasY) RealTimeGetMotorPosition(a.Y);
     if (a.HasX) CheckSpot(kElementTitle, a.X, special.VolatileXIncrement, 1, "the next volatile spot");
@@ -116,37 +116,40 @@ void MoveToFreshSpot() {
 // last read, stays within the stage's travel.
 void CheckSpots(const SampleRecord& sample) {
     const auto& special = SpecialAcquisition;
-    const StageAxes a;
+    const VolatileAcquisitionStageAxes a;
     const std::string which = "the last volatile spot of sample " + AcquireSampleLabel(sample);
-    if (a.HasX) CheckSpot(kStartTitle, a.X, special.VolatileXIncrement, sample.AnalyzedChannelCount, which);
-    if (a.HasY) CheckSpot(kStartTitle, a.Y, special.VolatileYIncrement, sample.AnalyzedChannelCount, which);
+    if (a.HasX)
+        CheckSpot(kVolatileAcquisitionStartTitle, a.X, special.VolatileXIncrement, sample.AnalyzedChannelCount, which);
+    if (a.HasY)
+        CheckSpot(kVolatileAcquisitionStartTitle, a.Y, special.VolatileYIncrement, sample.AnalyzedChannelCount, which);
 }
 
 }  // namespace
 
 void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     if (SampleIndex.NumberOfSamples <= 0)
-        Fail(kStartTitle, "There is no current sample, please create a new sample first", MsgBoxStyle::Exclamation);
+        Fail(kVolatileAcquisitionStartTitle, "There is no current sample, please create a new sample first",
+             MsgBoxStyle::Exclamation);
     if (sample.AnalyzedChannelCount <= 0)
-        Fail(kStartTitle,
+        Fail(kVolatileAcquisitionStartTitle,
              "There are no analyzed elements in the current sample. First go to the Acquire! window "
              "and click the Elements/Cations button and add at least one analyzed element to the sample.",
              MsgBoxStyle::Exclamation);
     // Every interval becomes a line: all of them must fit in the run.
     if (SampleIndex.LastLineNumber + VolatileIntervals() > MAXLINENUMBER)
-        Fail(kStartTitle, "Too many data points in the current run. Please start another run.",
+        Fail(kVolatileAcquisitionStartTitle, "Too many data points in the current run. Please start another run.",
              MsgBoxStyle::Exclamation);
     if (VolatileIntervals() > MAXROW)
-        Fail(kStartTitle,
+        Fail(kVolatileAcquisitionStartTitle,
              "Too many data points on sample " + SpecialAcquisition.VolatileSampleName +
                  ". Please start another sample.",
              MsgBoxStyle::Exclamation);
     NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample, [](const SampleRecord& made) {
-        ActivityStartCheck(kStartTitle, made, StartCounts::AssignedCalibration);
+        ActivityStartCheck(kVolatileAcquisitionStartTitle, made, StartCounts::AssignedCalibration);
         CheckSpots(made);
     });
     NewMadeForActivity(SampleIndex.NumberOfSamples);
-    RunTimeGuard(kStartTitle, [&] {
+    RunTimeGuard(kVolatileAcquisitionStartTitle, [&] {
         if (Settings.InterfaceType == 0)
             AcquireLoadDemoCounts(analysis, sample, standard, sample, SampleIndex.NumberOfSamples);
         VolatileEngine = {};
@@ -157,7 +160,7 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
         }
     });
     try {
-        RunTimeGuard(kStartTitle, [&] {
+        RunTimeGuard(kVolatileAcquisitionStartTitle, [&] {
             StartColumnConditions(sample, StartCounts::AssignedCalibration, SampleGetRowOfSample(sample));
             InitRealTime();
             SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });

@@ -59,7 +59,7 @@ constexpr std::int16_t kLinesPerSample = MAXROW;
 
 using SS = ScanState;
 
-std::int16_t I(SS s) { return static_cast<std::int16_t>(s); }
+std::int16_t ScanStateCode(SS s) { return static_cast<std::int16_t>(s); }
 std::int64_t ScanNowMs() { return Clock().Milliseconds(); }
 int ScanTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 
@@ -71,16 +71,16 @@ PeakSelectProcedure& PeakSelect() {
 }
 
 class NoWindow : public WavescanWindowInterface {};
-constinit NoWindow noWindow;
-constinit WavescanWindowInterface* scanWindow = &noWindow;
+constinit NoWindow wavescanNoWindow;
+constinit WavescanWindowInterface* scanWindow = &wavescanNoWindow;
 
-[[noreturn]] void Warn(std::string_view title, const std::string& text) {
+[[noreturn]] void WavescanWarn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);
 }
 
 std::string ScanElement(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
-void Enter(std::int16_t& state, std::int64_t& since, std::int16_t next) {
+void WavescanEnter(std::int16_t& state, std::int64_t& since, std::int16_t next) {
     state = next;
     since = ScanNowMs();
 }
@@ -96,9 +96,9 @@ bool ScanMotorDone(std::int16_t s) {
 void ScanCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                StateNameList list, std::int16_t state, std::int64_t since, std::int64_t limitMs) {
     if (ScanNowMs() - since <= limitMs) return;
-    Warn(title, "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + ScanElement(c, sample) +
-                    ") is not done after " + std::to_string(static_cast<long>((limitMs + 999) / 1000)) +
-                    " seconds in state \"" + std::string(StateName(list, state)) + "\"; the scan was stopped");
+    WavescanWarn(title, "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + ScanElement(c, sample) +
+                            ") is not done after " + std::to_string(static_cast<long>((limitMs + 999) / 1000)) +
+                            " seconds in state \"" + std::string(StateName(list, state)) + "\"; the scan was stopped");
 }
 
 std::string Title(std::int16_t c, const SampleRecord& sample) {
@@ -107,7 +107,7 @@ std::string Title(std::int16_t c, const SampleRecord& sample) {
     return symbol + " " + sample.Xray[c] + " " + sample.Crystal[c];
 }
 
-std::string Num(int v) { return (v < 0 ? "" : " ") + std::to_string(v); }
+std::string WavescanNum(int v) { return (v < 0 ? "" : " ") + std::to_string(v); }
 
 int StageIntervalMs() { return static_cast<int>(std::lround(RunOptions.WavescanXIncrementInterval * 1000.0f)); }
 
@@ -121,7 +121,7 @@ void ScanConditionsStart(SampleRecord& sample, bool quick) {
                           SampleGetRowOfSample(sample));
 }
 
-void InstallTickSteps() {
+void WavescanInstallTickSteps() {
     SetTickStep(TickActivity::Wavescan, [](AcquireRecords& r) { AcquireDoWavescan(r.WorkingSample); });
     SetTickStep(TickActivity::PeakPreScan, [](AcquireRecords& r) { AcquireDoWavescan(r.WorkingSample); });
     SetTickStep(TickActivity::Quickscan, [](AcquireRecords& r) { AcquireDoQuickscan(r.WorkingSample); });
@@ -146,7 +146,7 @@ void StartInstrument(SampleRecord& sample, AcquireStopMode stopMode, std::string
             WavescanWindow().Show();
             if (quick && !Flags.AutomateInProgress) Operator().StatusAutoShow("");
             if (RunOptions.UseWavescanXIncrement) WavescanWindow().StartStageTimer(StageIntervalMs());
-            InstallTickSteps();
+            WavescanInstallTickSteps();
             if (quick)
                 Flags.QuickscanInProgress = true;
             else
@@ -256,7 +256,7 @@ bool PollCounts(std::int16_t n, std::int16_t c, double& counts, float& time) {
 
 void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::int16_t& state, std::int64_t& since) {
     ++SampleEngine.SpecAcquisitionOrder[s];
-    Enter(state, since, 1);
+    WavescanEnter(state, since, 1);
     ActivityChannelDone(c, sample);
 }
 
@@ -341,14 +341,14 @@ void WavescanResetEngine(std::int16_t purpose, const SampleRecord& sample, std::
         const std::int16_t points = purpose == kWavescanPurposePreScan ? cur.CurPeakScanPoint[c]
                                                                        : cur.CurWaveScanPoint[c];
         if (!variable && points < 2)
-            Warn(title, "The " + std::string(purpose == kWavescanPurposePreScan ? "peak scan" : "wavescan") +
-                            " of " + ScanElement(c, sample) + " on spectrometer " +
-                            StrNoBlank(static_cast<int>(sample.Motor[c])) + " has " +
-                            std::to_string(static_cast<int>(points)) +
-                            " points; a scan needs at least 2 points (see Peak/Scan Options)");
+            WavescanWarn(title, "The " + std::string(purpose == kWavescanPurposePreScan ? "peak scan" : "wavescan") +
+                                    " of " + ScanElement(c, sample) + " on spectrometer " +
+                                    StrNoBlank(static_cast<int>(sample.Motor[c])) + " has " +
+                                    std::to_string(static_cast<int>(points)) +
+                                    " points; a scan needs at least 2 points (see Peak/Scan Options)");
         if (variable && !(sample.IntegratedIntensitiesInitialStepSize[c] > 0))
-            Warn(title, "The initial step size of the variable step wavescan of " + ScanElement(c, sample) +
-                            " must be above 0 (see Peak/Scan Options)");
+            WavescanWarn(title, "The initial step size of the variable step wavescan of " + ScanElement(c, sample) +
+                                    " must be above 0 (see Peak/Scan Options)");
     }
     ResetSampleEngine();
     WavescanEngineState& e = WavescanEngine;
@@ -369,24 +369,25 @@ void WavescanResetEngine(std::int16_t purpose, const SampleRecord& sample, std::
         e.PeakCountTime[c] = sample.LastPeakCountTime[c];
         e.QuickCountTime[c] = sample.LastQuickCountTime[c];
     }
-    InstallTickSteps();
+    WavescanInstallTickSteps();
 }
 
 void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     WavescanWindow().Unload();
     MiscDoEvents(1);
     if (SampleIndex.NumberOfSamples <= 0)
-        Warn(kScanStartTitle, "There is no current sample, please create a new sample first");
+        WavescanWarn(kScanStartTitle, "There is no current sample, please create a new sample first");
     RunTimeGuard(kScanStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         if (sample.Types != 3)
-            Warn(kScanStartTitle, "The current sample is not a wavescan sample, please create a new wavescan sample");
+            WavescanWarn(kScanStartTitle,
+                         "The current sample is not a wavescan sample, please create a new wavescan sample");
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
             if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.DataRows > 0)
-            Warn(kScanStartTitle,
-                 "The current wavescan sample already contains data, please create a new wavescan sample");
+            WavescanWarn(kScanStartTitle,
+                         "The current wavescan sample already contains data, please create a new wavescan sample");
         AcquireCheckConditions(sample, kScanStartTitle);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
@@ -408,7 +409,7 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
         return;
     WithState(s, [&](std::int16_t& state, std::int64_t& since) {
         AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
-        if (state < I(SS::Move)) return;
+        if (state < ScanStateCode(SS::Move)) return;
         RunTimeGuard(kSpecTitle, [&] {
             WavescanEngineState& e = WavescanEngine;
             const bool pre = e.Purpose == kWavescanPurposePreScan;
@@ -443,21 +444,21 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
                     }
                     float target = r.Target;
                     RealTimeMoveMotor(s, target);
-                    Enter(state, since, I(SS::WaitMove));
+                    WavescanEnter(state, since, ScanStateCode(SS::WaitMove));
                     break;
                 }
                 case SS::WaitMove:
                     if (!ScanMotorDone(s)) return wait(kMoveTimeOutMs);
                     if (e.ScanPoint[c] == 1 && Settings.SpecBacklashFlag)
                         RealTimeBacklash(s, Instrument.MotorPositions[s]);
-                    Enter(state, since, I(SS::StartCounts));
+                    WavescanEnter(state, since, ScanStateCode(SS::StartCounts));
                     break;
                 case SS::StartCounts: {
                     if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
                     const float time = pre ? PreScanCountTime(e.PeakCountTime[c]) : e.WaveCountTime[c];
                     SampleEngine.SpecCountTime[s] = time;
                     RealTimeStartCounts(n, time, ProgramData.DefaultMaxCount, c, sample);
-                    Enter(state, since, I(SS::WaitCounts));
+                    WavescanEnter(state, since, ScanStateCode(SS::WaitCounts));
                     break;
                 }
                 case SS::WaitCounts: {
@@ -466,7 +467,7 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
                     if (!PollCounts(n, c, counts, time)) return wait(CountWaitLimitMs(SampleEngine.SpecCountTime[s]));
                     // The state moves on first: a point that cannot be stored
                     // stops the scan rather than counting it twice.
-                    Enter(state, since, I(SS::Move));
+                    WavescanEnter(state, since, ScanStateCode(SS::Move));
                     StorePoint(s, c, sample, counts, time, Instrument.MotorPositions[s], kSpecTitle);
                     break;
                 }
@@ -506,8 +507,9 @@ void AcquireDoWavescan(SampleRecord& sample) {
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
             AcquireDoWavescanSpec(s, n, c, list, sample);
             finished = false;
-            status += sample.Symbol[c] + " " + sample.Xray[c] + " (" + StrNoBlank(si) + ")" + Num(e.ScanPoint[c]) + "/" +
-                      Num(points) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
+            status += sample.Symbol[c] + " " + sample.Xray[c] + " (" + StrNoBlank(si) + ")" +
+                      WavescanNum(e.ScanPoint[c]) + "/" + WavescanNum(points) + " " +
+                      std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
         }
         if (!finished)
             ActivityConditionsGuard("AcquireDoWavescan", sample,
@@ -548,7 +550,7 @@ float QuickscanHighEnd(std::int16_t s) {
 
 void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     if (SampleIndex.NumberOfSamples <= 0)
-        Warn(kQuickStartTitle, "There is no current sample, please start a new sample");
+        WavescanWarn(kQuickStartTitle, "There is no current sample, please start a new sample");
     WavescanWindow().Unload();
     // The scan's sample takes the conditions of the run's last one, which a
     // refusal names: the one it would make is not kept.
@@ -556,8 +558,8 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
     NewMakeNewSample(3, 0, SpecialAcquisition.QuickWavescanSampleName, "", sample, [&](const SampleRecord& made) {
         for (int c = 1; c <= made.AnalyzedChannelCount; ++c)
             if (made.Motor[c] > 0 && !(made.LastQuickCountTime[c] > 0))
-                Warn(kQuickStartTitle, "The quickscan count time of " + ScanElement(c, made) +
-                                           " must be above 0 (see Count Times)");
+                WavescanWarn(kQuickStartTitle, "The quickscan count time of " + ScanElement(c, made) +
+                                                   " must be above 0 (see Count Times)");
         ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan, 0, basis);
     });
     NewMadeForActivity(SampleIndex.NumberOfSamples);
@@ -578,7 +580,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                             SampleRecord& sample) {
     WithState(s, [&](std::int16_t& state, std::int64_t& since) {
         AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
-        if (state < I(SS::Move)) return;
+        if (state < ScanStateCode(SS::Move)) return;
         RunTimeGuard(kQuickSpecTitle, [&] {
             WavescanEngineState& e = WavescanEngine;
             const auto wait = [&](std::int64_t limit) {
@@ -588,7 +590,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                 case SS::Move: {
                     float start = Up(s) ? QuickscanLowEnd(s) : QuickscanHighEnd(s);
                     RealTimeMoveMotor(s, start);
-                    Enter(state, since, I(SS::WaitMove));
+                    WavescanEnter(state, since, ScanStateCode(SS::WaitMove));
                     break;
                 }
                 case SS::WaitMove: {
@@ -598,7 +600,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                     RealTimeChangeSpeed(s, speed);
                     float end = Up(s) ? QuickscanHighEnd(s) : QuickscanLowEnd(s);
                     RealTimeMoveMotor(s, end);
-                    Enter(state, since, I(SS::StartCounts));
+                    WavescanEnter(state, since, ScanStateCode(SS::StartCounts));
                     break;
                 }
                 case SS::StartCounts: {
@@ -610,7 +612,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                     e.QuickscanStartPositions[s] = Instrument.MotorPositions[s];
                     SampleEngine.SpecCountTime[s] = e.QuickCountTime[c];
                     RealTimeStartCounts(n, e.QuickCountTime[c], ProgramData.DefaultMaxCount, c, sample);
-                    Enter(state, since, I(SS::WaitCounts));
+                    WavescanEnter(state, since, ScanStateCode(SS::WaitCounts));
                     break;
                 }
                 case SS::WaitCounts: {
@@ -619,7 +621,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                     if (!PollCounts(n, c, counts, time)) return wait(CountWaitLimitMs(SampleEngine.SpecCountTime[s]));
                     RealTimeGetMotorPosition(s);
                     e.QuickscanEndPositions[s] = Instrument.MotorPositions[s];
-                    Enter(state, since, I(SS::StartCounts));
+                    WavescanEnter(state, since, ScanStateCode(SS::StartCounts));
                     const float position = (e.QuickscanStartPositions[s] + e.QuickscanEndPositions[s]) / 2.0f;
                     StorePoint(s, c, sample, counts, time, position, kQuickSpecTitle);
                     break;
@@ -644,8 +646,8 @@ void AcquireDoQuickscan(SampleRecord& sample) {
                 WavescanInitGraph(s, 20, QuickscanLowEnd(s), QuickscanHighEnd(s), Title(c, sample));
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
             AcquireDoQuickscanSpec(s, n, c, list, sample);
-            status += Num(si) + "/" + Num(e.ScanPoint[c]) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) +
-                      ", ";
+            status += WavescanNum(si) + "/" + WavescanNum(e.ScanPoint[c]) + " " +
+                      std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
             finished = false;
         }
         if (!finished)
@@ -666,8 +668,8 @@ void AcquireDoQuickscan(SampleRecord& sample) {
 WavescanWindowInterface& WavescanWindow() { return *scanWindow; }
 
 WavescanWindowInterface* SetWavescanWindow(WavescanWindowInterface* w) {
-    WavescanWindowInterface* old = scanWindow == &noWindow ? nullptr : scanWindow;
-    scanWindow = w ? w : &noWindow;
+    WavescanWindowInterface* old = scanWindow == &wavescanNoWindow ? nullptr : scanWindow;
+    scanWindow = w ? w : &wavescanNoWindow;
     return old;
 }
 
@@ -729,7 +731,7 @@ std::string WavescanWriteData(const WavescanGraphSet& graphs, int specs) {
             }
         count = std::max(count, measured[static_cast<std::size_t>(j)]);
     }
-    if (count == 0) Warn("WavescanWriteData", "No graph data to write to disk");
+    if (count == 0) WavescanWarn("WavescanWriteData", "No graph data to write to disk");
     const auto right = [](const std::string& text) {
         return text.size() >= 8 ? text : std::string(8 - text.size(), ' ') + text;
     };

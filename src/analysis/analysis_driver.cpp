@@ -45,7 +45,7 @@ namespace {
 
 constexpr ProgressWindow kStatus = ProgressWindow::AnalysisStatus;
 
-bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
+bool AnalysisDriverAlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
 
 void Changed(AnalyzeWindowControls& window) {
     if (window.Changed) window.Changed();
@@ -69,7 +69,7 @@ public:
     AnalysisInProgress& operator=(const AnalysisInProgress&) = delete;
 };
 
-void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
+void AnalysisDriverCalculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     AnalysisRecord& a = context.Analysis;
     SampleRecord& s = sample;
 
@@ -128,7 +128,7 @@ void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& sta
     }
 
     AnalysisPhaseTimer timer(AnalysisPhase::Iterations);
-    if (AlphaFactors()) AFactorAFASaveFactors(a, s);
+    if (AnalysisDriverAlphaFactors()) AFactorAFASaveFactors(a, s);
     StatusFormStep(kStatus, "Calculating Averages...");
     AnalyzeCalculateAverages(a, s, context.LineResults);
 }
@@ -149,7 +149,7 @@ void TypeDetectionLimitTables(AnalysisContext& context, const SampleRecord& s) {
     AnalyzeGetCorrectionFactorsError(*totals, *betas, *stdCounts, context.LineResults);
     // The detection limit scales with the total matrix factor, or with the
     // beta of the alpha-factor methods.
-    const ChannelByLine<float>& factors = AlphaFactors() ? *betas : *totals;
+    const ChannelByLine<float>& factors = AnalysisDriverAlphaFactors() ? *betas : *totals;
     ConvertDetectionLimits(0, factors, *stdCounts, a, s);
     TypeDetectionLimits(0, a, s);
     ConvertAnalyticalSensitivity(a, s);
@@ -178,7 +178,7 @@ void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRe
 
 void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     try {
-        Calculate(context, sample, standard);
+        AnalysisDriverCalculate(context, sample, standard);
     } catch (const std::exception& e) {
         // A box shown now comes after the status window; a walk holding the
         // box keeps its window, and with it its Cancel.

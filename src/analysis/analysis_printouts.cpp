@@ -27,14 +27,16 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "AnalyzeTypeResults";
+constexpr std::string_view kAnalysisPrintoutsTitle = "AnalyzeTypeResults";
 
 bool Detailed() { return RunOptions.UseDetailedFlag; }
 bool SameLine() { return Settings.PrintAnalyzedAndSpecifiedOnSameLineFlag; }
 int Correction() { return RunOptions.CorrectionFlag; }
 bool PrintoutAlphaFactors() { return Correction() >= 1 && Correction() <= 3; }
 
-std::string ChannelText(const SampleRecord& s, int chan) { return s.Symbol[chan] + " " + s.Xray[chan]; }
+std::string AnalysisPrintoutsChannelText(const SampleRecord& s, int chan) {
+    return s.Symbol[chan] + " " + s.Xray[chan];
+}
 
 std::string LineLabel(const SampleRecord& s, int line) {
     std::string label;
@@ -66,7 +68,7 @@ std::string BackgroundKind(const SampleRecord& s, int chan) {
 }
 
 // The position of a standard in the run's standard list, 0 when it is not there.
-int StandardPosition(int number) {
+int AnalysisPrintoutsStandardPosition(int number) {
     for (int ip = 1; ip <= RunStandardList.NumberOfStandards; ++ip)
         if (RunStandardList.StandardNumbers[ip] == number) return ip;
     return 0;
@@ -105,7 +107,7 @@ public:
         MathArrayAverage(results_, table_, s.DataRows, s.ChannelCount + 1, s);
         if (mode_ == 1) Averages();
         if (mode_ == 1 && s.Types == 1) {
-            ip_ = StandardPosition(s.Numbers);
+            ip_ = AnalysisPrintoutsStandardPosition(s.Numbers);
             for (int i = 1; i <= s.ChannelCount; ++i)
                 if (ip_ > 0 && s.DisableQuantFlag[i] == 0) publishedTotal_ += a_.StdPercents[ip_][i];
         }
@@ -270,7 +272,7 @@ private:
     // PUBL, %VAR and DIFF of a standard against its published composition.
     void Published(int first, int last) const {
         const SampleRecord& s = s_;
-        if (ip_ == 0) Fail(kTitle, "Standard weight percent data was not found");
+        if (ip_ == 0) Fail(kAnalysisPrintoutsTitle, "Standard weight percent data was not found");
         const float notAnalyzed = ProgramData.NotAnalyzedValue;
         auto published = [&](int i) { return a_.StdPercents[ip_][i]; };
         auto disabled = [&](int i) { return s.DisableQuantFlag[i] == 1; };
@@ -304,7 +306,7 @@ private:
     float publishedTotal_ = 0;
 };
 
-void Header(const AnalysisRecord& a, const SampleRecord& s) {
+void AnalysisPrintoutsHeader(const AnalysisRecord& a, const SampleRecord& s) {
     IOWriteLog("");
     IOWriteLog(TypeLoadDescription(s));
     if (Detailed()) {
@@ -326,9 +328,9 @@ void Header(const AnalysisRecord& a, const SampleRecord& s) {
 
 void AnalyzeTypeResults(int mode, const AnalysisRecord& analysis, const AnalysisLineResults& results,
                         const SampleRecord& sample) {
-    RunTimeGuard(kTitle, [&] {
+    RunTimeGuard(kAnalysisPrintoutsTitle, [&] {
         if (mode == 0) {
-            Header(analysis, sample);
+            AnalysisPrintoutsHeader(analysis, sample);
             return;
         }
         if (mode < 1 || mode > 4) ThrowRunTimeError(kInvalidCall);
@@ -403,21 +405,24 @@ void TypeWarnings(const SampleRecord& sample) {
             const int type = s.ElmOffPeakCorrectionType[i];
             if (type >= 1 && type <= 7)
                 IOWriteLog("WARNING- Using " + std::string(offPeak[type]) + " Off-Peak correction for " +
-                           ChannelText(s, i));
+                           AnalysisPrintoutsChannelText(s, i));
         }
         if (cf != 4) {
             for (int i = 1; i <= n; ++i) {
                 if (s.BackgroundType[i] != 1) continue;
                 bool assigned = false;
                 for (int k = 1; k <= MAXMAN; ++k) assigned = assigned || s.MANStdAssign[k][i] != 0;
-                if (!assigned) IOWriteLog("WARNING- No MAN Background Assignments for " + ChannelText(s, i));
+                if (!assigned)
+                    IOWriteLog("WARNING- No MAN Background Assignments for " + AnalysisPrintoutsChannelText(s, i));
             }
             for (int i = 1; i <= n; ++i) {
                 if (s.BackgroundType[i] != 1) continue;
                 bool counts = false;
                 if (!s.BackgroundCounts.Empty())
                     for (int j = 1; j <= s.DataRows; ++j) counts = counts || s.BackgroundCounts(i, j) != 0;
-                if (!counts) IOWriteLog("WARNING- No MAN Background Count Data Calculated for " + ChannelText(s, i));
+                if (!counts)
+                    IOWriteLog("WARNING- No MAN Background Count Data Calculated for " +
+                               AnalysisPrintoutsChannelText(s, i));
             }
             if (!s.AllMANFlag && RunOptions.UseMANOnOffPeakElementsFlag)
                 IOWriteLog("WARNING- Using MAN Background Instead of Off-Peak Background Correction");
@@ -450,11 +455,14 @@ void TypeWarnings(const SampleRecord& sample) {
         if (cf == 4) IOWriteLog("WARNING- Using Calibration Curve Matrix Corrections");
         if (cf == 5) IOWriteLog("WARNING- Using Rigorous Corrections");
         for (int i = 1; i <= n; ++i)
-            if (s.StdAssignsFlag[i] == 1) IOWriteLog("WARNING- Using Virtual Standard Intensity For " + ChannelText(s, i));
+            if (s.StdAssignsFlag[i] == 1)
+                IOWriteLog("WARNING- Using Virtual Standard Intensity For " + AnalysisPrintoutsChannelText(s, i));
         for (int i = 1; i <= n; ++i)
-            if (AcquisitionDisabled(s, i)) IOWriteLog("WARNING- Acquisition is Disabled For " + ChannelText(s, i));
+            if (AcquisitionDisabled(s, i))
+                IOWriteLog("WARNING- Acquisition is Disabled For " + AnalysisPrintoutsChannelText(s, i));
         for (int i = 1; i <= n; ++i)
-            if (s.DisableQuantFlag[i] == 1) IOWriteLog("WARNING- Quantitation is Disabled For " + ChannelText(s, i));
+            if (s.DisableQuantFlag[i] == 1)
+                IOWriteLog("WARNING- Quantitation is Disabled For " + AnalysisPrintoutsChannelText(s, i));
     });
 }
 

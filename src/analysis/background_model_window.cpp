@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kZeroValues = "Wavescan polynomial fit data contains zero values";
 constexpr int kCurveColour = 4;  // red over the scan
 
-std::string Fixed(float v) { return FormatNumber(v, "###.0000"); }
+std::string BackgroundModelWindowFixed(float v) { return FormatNumber(v, "###.0000"); }
 
 // A value stored beside the chosen model's that no one typed: a blank
 // coefficient label (no polynomial shown) stands for 0.
@@ -48,7 +48,8 @@ float ModelParameter(int k, const ModelWindowState& w, std::string_view title) {
 
 void ShowPositions(ModelWindowState& w) {
     for (int k = 0; k < 3; ++k)
-        w.LabelPolynomialFitPosition[static_cast<std::size_t>(k)] = Fixed(BackgroundModel.ModelPositions[k + 1]);
+        w.LabelPolynomialFitPosition[static_cast<std::size_t>(k)] =
+            BackgroundModelWindowFixed(BackgroundModel.ModelPositions[k + 1]);
 }
 
 }  // namespace
@@ -74,13 +75,13 @@ void ModelLoad(const SampleRecord& sample, const GraphWindowControls& graph, Mod
         if (c < 1) return;
         const int stored = w.ModelSample.ElmOffPeakCorrectionType[c];
         if (stored >= 0 && stored <= MAXMODEL) w.OptionOffPeakCorrectionType = stored;
-        w.TextExponentialBase = Fixed(w.ModelSample.BackgroundExponentialBase[c]);
-        w.TextSlopeHighCoefficient = Fixed(w.ModelSample.BackgroundSlopeCoefficients[1][c]);
-        w.TextSlopeLowCoefficient = Fixed(w.ModelSample.BackgroundSlopeCoefficients[2][c]);
+        w.TextExponentialBase = BackgroundModelWindowFixed(w.ModelSample.BackgroundExponentialBase[c]);
+        w.TextSlopeHighCoefficient = BackgroundModelWindowFixed(w.ModelSample.BackgroundSlopeCoefficients[1][c]);
+        w.TextSlopeLowCoefficient = BackgroundModelWindowFixed(w.ModelSample.BackgroundSlopeCoefficients[2][c]);
         ShowPositions(w);
         for (int k = 0; k < 3; ++k)
             w.LabelPolynomialCoefficient[static_cast<std::size_t>(k)] =
-                Fixed(w.ModelSample.BackgroundPolynomialCoefficients[k + 1][c]);
+                BackgroundModelWindowFixed(w.ModelSample.BackgroundPolynomialCoefficients[k + 1][c]);
     });
 }
 

@@ -40,17 +40,17 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kCalibrationCurveCrLf = "\r\n";
 
 using SetCounts = Array1<Array1<std::int16_t, MAXSTD>, MAXCHAN>;
 
-void Yield(std::string_view caption) {
+void CalibrationCurveYield(std::string_view caption) {
     StatusFormLabel(ProgressWindow::AnalysisStatus, caption);
     MiscDoEvents(1);
     if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
 }
 
-int StandardPosition(int number) {
+int CalibrationCurveStandardPosition(int number) {
     const auto& list = RunStandardList;
     return IPOS2(list.NumberOfStandards, static_cast<std::int16_t>(number), list.StandardNumbers);
 }
@@ -59,12 +59,14 @@ int ChannelOf(std::string_view symbol, const SampleRecord& s) {
     return IPOS1(s.ChannelCount, symbol, Span1<const std::string>(s.Symbol));
 }
 
-std::string Cell(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), FmtA8); }
+std::string CalibrationCurveCell(float v, std::string_view pattern) {
+    return FormatText(FormatNumber(v, pattern), FmtA8);
+}
 
 // A row of one value per analysed channel after `label`.
 template <class Value>
-void LogRow(std::string label, int channels, std::string_view pattern, Value value) {
-    for (int c = 1; c <= channels; ++c) label += Cell(value(c), pattern);
+void CalibrationCurveLogRow(std::string label, int channels, std::string_view pattern, Value value) {
+    for (int c = 1; c <= channels; ++c) label += CalibrationCurveCell(value(c), pattern);
     IOWriteLog(label);
 }
 
@@ -84,7 +86,7 @@ void FindStandardElements(CurveStandardArrays& curve, const SampleRecord& sample
     }
 }
 
-void GetStandards(CurveStandardArrays& curve, const SampleRecord& sample, SampleRecord& standard) {
+void CalibrationCurveGetStandards(CurveStandardArrays& curve, const SampleRecord& sample, SampleRecord& standard) {
     constexpr std::string_view title = "CurveGetStandards";
     if (Flags.DebugMode) {
         IOWriteLog("");
@@ -95,7 +97,7 @@ void GetStandards(CurveStandardArrays& curve, const SampleRecord& sample, Sample
     const auto& ix = SampleIndex;
     for (int row = 1; row <= ix.NumberOfSamples; ++row) {
         if (ix.SampleTypes[row] != 1) continue;
-        Yield("Loading Count Data for " + SampleGetString(static_cast<std::int16_t>(row)));
+        CalibrationCurveYield("Loading Count Data for " + SampleGetString(static_cast<std::int16_t>(row)));
         if (!UpdateLoadStandardRow(row, 0, sample, standard)) continue;
         if (standard.TakeOffs != sample.TakeOffs || standard.KiloVolts != sample.KiloVolts) continue;
         CheckBeamsNormalisedAlike(title, standard);
@@ -104,7 +106,7 @@ void GetStandards(CurveStandardArrays& curve, const SampleRecord& sample, Sample
         CountAverageRecord counts;
         MathCountAverage(counts, standard);
         const int number = standard.Numbers;
-        const int p = StandardPosition(number);
+        const int p = CalibrationCurveStandardPosition(number);
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) {
             const int m = IPOS5(false, c, sample, standard);
             if (m == 0 || p == 0) continue;
@@ -125,11 +127,12 @@ void GetStandards(CurveStandardArrays& curve, const SampleRecord& sample, Sample
     if (!Flags.DebugMode) return;
     const int channels = sample.AnalyzedChannelCount;
     for (int s = 1; s <= RunStandardList.NumberOfStandards; ++s) {
-        IOWriteLog(std::string(kCrLf) + "Standard curve drift array set numbers:");
-        LogRow(StandardLabel(s), channels, "#######0", [&](int c) { return static_cast<float>(offPeakSets[c][s]); });
+        IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve drift array set numbers:");
+        CalibrationCurveLogRow(StandardLabel(s), channels, "#######0",
+                               [&](int c) { return static_cast<float>(offPeakSets[c][s]); });
         IOWriteLog("Standard Drift Arrays Counts:");
         for (int k = 1; k <= CurveGetMaxSets(offPeakSets); ++k)
-            LogRow("", channels, Fmt8d1, [&](int c) { return curve.CurveOffPeakCounts(c, s, k); });
+            CalibrationCurveLogRow("", channels, Fmt8d1, [&](int c) { return curve.CurveOffPeakCounts(c, s, k); });
         IOWriteLog("Standard Drift Arrays Times:");
         for (int k = 1; k <= CurveGetMaxSets(offPeakSets); ++k) {
             std::string row;
@@ -165,8 +168,8 @@ void CalculateFit(const CurveIntensities& intensities, CurveCoefficients& coeffi
             IOWriteLog("Channel " + Str(c) + " for " + symbol + ", npts " + Str(n));
             std::string xs, ys;
             for (int k = 0; k < n; ++k) {
-                xs += Cell(x[static_cast<std::size_t>(k)], Fmt8d1);
-                ys += Cell(y[static_cast<std::size_t>(k)], Fmt8d3);
+                xs += CalibrationCurveCell(x[static_cast<std::size_t>(k)], Fmt8d1);
+                ys += CalibrationCurveCell(y[static_cast<std::size_t>(k)], Fmt8d3);
             }
             IOWriteLog(xs);
             IOWriteLog(ys);
@@ -210,7 +213,7 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
         IOWriteLog(symbols);
         for (int k = 1; k <= 3; ++k) {
             IOWriteLog("Calibration curve coefficients " + Str(k) + ":");
-            LogRow("", analysed, Fmt8d4, [&](int c) { return coefficients[c][k]; });
+            CalibrationCurveLogRow("", analysed, Fmt8d4, [&](int c) { return coefficients[c][k]; });
         }
     }
 
@@ -224,12 +227,12 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
         std::string symbols, flags;
         for (int c = 1; c <= s.ChannelCount; ++c) symbols += FormatText(s.Symbol[c], FmtA8);
         for (int c = 1; c <= analysed; ++c) flags += MiscAutoFormatI(s.DisableQuantFlag[c]);
-        IOWriteLog("Elements:" + std::string(kCrLf) + symbols);
-        IOWriteLog("Disabled Quant Flag (zeroed intensity if set):" + std::string(kCrLf) + flags);
+        IOWriteLog("Elements:" + std::string(kCalibrationCurveCrLf) + symbols);
+        IOWriteLog("Disabled Quant Flag (zeroed intensity if set):" + std::string(kCalibrationCurveCrLf) + flags);
         IOWriteLog("Unknown counts:");
-        LogRow("", analysed, Fmt8d1, [&](int c) { return s.CorrectedCounts(c, line); });
+        CalibrationCurveLogRow("", analysed, Fmt8d1, [&](int c) { return s.CorrectedCounts(c, line); });
         IOWriteLog("Specified weights:");
-        LogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
+        CalibrationCurveLogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
     }
 
     for (int c = 1; c <= analysed; ++c) {
@@ -240,7 +243,7 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
     }
     if (Flags.DebugMode) {
         IOWriteLog("Calculated weights:");
-        LogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
+        CalibrationCurveLogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
     }
 
     const bool oxide = s.OxideOrElementals == 1;
@@ -284,7 +287,7 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
     ZAFCalZbar(static_cast<float>(oxygen), a, s);
     if (Flags.DebugMode) {
         IOWriteLog("ZAFCal weights:");
-        LogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
+        CalibrationCurveLogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
     }
 
     for (int c = 1; c <= s.ChannelCount; ++c) {
@@ -315,13 +318,13 @@ void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& s
     const auto& list = RunStandardList;
     for (int k = 1; k <= list.NumberOfStandards; ++k) {
         UpdateCalculate(k, list.StandardNumbers[k], a, sample, standard);
-        Yield("Loading all standard compositional data...");
+        CalibrationCurveYield("Loading all standard compositional data...");
     }
     FindStandardElements(context.Curve, sample);
 
     if (UpdateChangedSample(sample, context.Setup) || a.ReloadFlag || RunOptions.UpdateStandardsFlag) {
         a.ReloadFlag = true;
-        Yield("Loading Standard Calibration Curve Correction Arrays...");
+        CalibrationCurveYield("Loading Standard Calibration Curve Correction Arrays...");
         CurveGetStandards(context.Curve, sample, standard);
         a.ReloadFlag = false;
         RunOptions.UpdateStandardsFlag = false;
@@ -330,7 +333,7 @@ void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& s
     TypeSetBeamsStandIn(sample, {});
     ElementGetData(sample);
     if (sample.Types == 1) {
-        Yield("Loading Standard Specified Elements...");
+        CalibrationCurveYield("Loading Standard Specified Elements...");
         UpdateStdElements(a, sample, standard);
         CurveGetStdPercents(a, sample);
         StandardGetMDBStandard(sample.Numbers, standard);
@@ -344,8 +347,8 @@ void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& s
     PerChannel<float> deviations{};
     for (int line = 1; line <= sample.DataRows; ++line) {
         if (sample.Status[line] == 0) continue;
-        Yield("Calculating Line " + Str(static_cast<int>(sample.Number[line])) + " (" + Str(line) + " of " +
-              Str(static_cast<int>(sample.DataRows)) + ")");
+        CalibrationCurveYield("Calculating Line " + Str(static_cast<int>(sample.Number[line])) + " (" + Str(line) +
+                              " of " + Str(static_cast<int>(sample.DataRows)) + ")");
         InitLine(a);
         CurveCalculateDrift(*intensities, line, context.Curve, sample);
         CurveCalculateFit(*intensities, coefficients, deviations, a, context.Curve, sample);
@@ -369,7 +372,7 @@ void AnalyzeSampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRe
 }
 
 void CurveGetStandards(CurveStandardArrays& curve, const SampleRecord& sample, SampleRecord& standard) {
-    RunTimeGuard("CurveGetStandards", [&] { GetStandards(curve, sample, standard); });
+    RunTimeGuard("CurveGetStandards", [&] { CalibrationCurveGetStandards(curve, sample, standard); });
 }
 
 int CurveGetMaxSets(const SetCounts& setCounts) {
@@ -390,9 +393,10 @@ void CurveGetStdPercents(AnalysisRecord& analysis, const SampleRecord& sample) {
                     analysis.StdPercents[s][c] = composition->ElmPercent[m];
         }
         if (Flags.DebugMode) {
-            IOWriteLog(std::string(kCrLf) + "Standard curve array percents:");
+            IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve array percents:");
             for (int s = 1; s <= list.NumberOfStandards; ++s)
-                LogRow(StandardLabel(s), sample.ChannelCount, Fmt8d3, [&](int c) { return analysis.StdPercents[s][c]; });
+                CalibrationCurveLogRow(StandardLabel(s), sample.ChannelCount, Fmt8d3,
+                                       [&](int c) { return analysis.StdPercents[s][c]; });
         }
     });
 }
@@ -413,9 +417,10 @@ void CurveCalculateDrift(CurveIntensities& intensities, int line, const CurveSta
                 intensities[c][s] = b.Value(curve.Counts(kind, c, s));
             }
         if (Flags.DebugMode) {
-            IOWriteLog(std::string(kCrLf) + "Standard curve array counts:");
+            IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve array counts:");
             for (int s = 1; s <= RunStandardList.NumberOfStandards; ++s)
-                LogRow(StandardLabel(s), sample.AnalyzedChannelCount, Fmt8d1, [&](int c) { return intensities[c][s]; });
+                CalibrationCurveLogRow(StandardLabel(s), sample.AnalyzedChannelCount, Fmt8d1,
+                                       [&](int c) { return intensities[c][s]; });
         }
     });
 }

@@ -21,7 +21,7 @@ namespace tarvelin {
 
 namespace {
 
-bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
+bool DetectionLimitsAlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
 
 // A figure that comes out as no finite number cannot be computed: 0.
 float Figure(double v) { return std::isfinite(v) ? static_cast<float>(v) : 0.0f; }
@@ -203,7 +203,7 @@ float ConvertDetectionLimits2(int line, int chan, const ChannelByLine<float>& fa
         t = {};
 
         // The intensity of the pure element.
-        if (AlphaFactors()) {
+        if (DetectionLimitsAlphaFactors()) {
             if (a.StdAssignedBetas[i] == 0) return 0;
             const double fraction = (a.StdAssignedPercents[i] / 100.0) / a.StdAssignedBetas[i];
             if (fraction == 0) return 0;

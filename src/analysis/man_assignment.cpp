@@ -33,15 +33,15 @@ namespace {
 
 constexpr std::int16_t kTrue = -1;
 
-std::string LineText(int i, const SampleRecord& s) { return s.Symbol[i] + " " + s.Xray[i]; }
+std::string ManAssignmentLineText(int i, const SampleRecord& s) { return s.Symbol[i] + " " + s.Xray[i]; }
 
 // "on spectrometer n on crystal X. " of the fit warnings.
 std::string Where(int i, const SampleRecord& s) {
-    return LineText(i, s) + " " + "on spectrometer " + Str(static_cast<int>(s.Motor[i])) + " " + "on crystal " +
-           s.Crystal[i] + ". ";
+    return ManAssignmentLineText(i, s) + " " + "on spectrometer " + Str(static_cast<int>(s.Motor[i])) + " " +
+           "on crystal " + s.Crystal[i] + ". ";
 }
 
-void CheckChannel(int channel, const MANWindowState& w, std::string_view title) {
+void ManAssignmentCheckChannel(int channel, const MANWindowState& w, std::string_view title) {
     if (channel < 1 || channel > w.MANSample.AnalyzedChannelCount) Fail(title, "An invalid MAN element was selected");
 }
 
@@ -71,7 +71,9 @@ float StandardAbsorption(int channel, int h, const AnalysisRecord& a) {
     return RunOptions.CorrectionFlag == 0 ? a.StdFactors(channel, h, 1) : a.StdBetas(channel, h);
 }
 
-void Warn(std::string_view title, const std::string& text) { Operator().MsgBox(text, MsgBoxStyle::Exclamation, title); }
+void ManAssignmentWarn(std::string_view title, const std::string& text) {
+    Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
+}
 
 }  // namespace
 
@@ -129,14 +131,15 @@ void MANLoadAll(int mode, MANWindowState& w) {
         w.GridRow = 0;
         DataLoadAllMAN(RunOptions.UseOffPeakElementsForMANFlag ? 1 : 0, w.MANTakeOff, w.MANKiloVolts, w.MANSample);
         if (w.MANSample.AnalyzedChannelCount < 1) {
-            Warn(title,
-                 "WARNING- No standards with MAN elements have been acquired in this run for the specified MAN "
-                 "assignments or analytical conditions. " +
-                     std::string("Either acquire some MAN background elements by changing the background acquisition "
-                                 "type for the element from the Acquire | Acquisition Options ") +
-                     "buttons, or select the Use Off-Peak Elements For MAN Fit check box, to use on-peak intensities "
-                     "from off-peak acquired elements for the " +
-                     "background correction fit, in addition to MAN acquired elements.");
+            ManAssignmentWarn(
+                title,
+                "WARNING- No standards with MAN elements have been acquired in this run for the specified MAN "
+                "assignments or analytical conditions. " +
+                    std::string("Either acquire some MAN background elements by changing the background acquisition "
+                                "type for the element from the Acquire | Acquisition Options ") +
+                    "buttons, or select the Use Off-Peak Elements For MAN Fit check box, to use on-peak intensities "
+                    "from off-peak acquired elements for the " +
+                    "background correction fit, in addition to MAN acquired elements.");
             return;
         }
         // The standards' Z-bars and absorption factors for the channels the
@@ -180,7 +183,7 @@ void MANLoadNewElements(MANWindowState& w) {
 
 void MANLoadDefaults(int channel, MANWindowState& w) {
     constexpr std::string_view title = "MANLoadDefaults";
-    CheckChannel(channel, w, title);
+    ManAssignmentCheckChannel(channel, w, title);
     RunTimeGuard(title, [&] {
         SampleRecord& s = w.MANSample;
         for (int j = 1; j <= MAXMAN; ++j) s.MANStdAssign[j][channel] = 0;
@@ -197,7 +200,7 @@ void MANLoadDefaults(int channel, MANWindowState& w) {
 
 void MANLoadList(int channel, MANWindowState& w) {
     constexpr std::string_view title = "MANLoadList";
-    CheckChannel(channel, w, title);
+    ManAssignmentCheckChannel(channel, w, title);
     const SampleRecord& s = w.MANSample;
     if (w.GridRows.size() <= static_cast<std::size_t>(channel)) w.GridRows.resize(static_cast<std::size_t>(channel) + 1);
     w.GridRows[static_cast<std::size_t>(channel)] = {
@@ -208,7 +211,7 @@ void MANLoadList(int channel, MANWindowState& w) {
 }
 
 void MANSelectStandardList(int channel, MANWindowState& w) {
-    CheckChannel(channel, w, "MANSelectStandardList");
+    ManAssignmentCheckChannel(channel, w, "MANSelectStandardList");
     std::fill(w.StandardSelected.begin(), w.StandardSelected.end(), false);
     for (int j = 1; j <= MAXMAN; ++j) {
         const int number = w.MANSample.MANStdAssign[j][channel];
@@ -221,13 +224,13 @@ void MANSelectStandardList(int channel, MANWindowState& w) {
 
 bool MANSaveAssigns(int channel, MANWindowState& w) {
     constexpr std::string_view title = "MANSaveAssigns";
-    CheckChannel(channel, w, title);
+    ManAssignmentCheckChannel(channel, w, title);
     return RunTimeGuard(title, [&] {
         SampleRecord& s = w.MANSample;
         std::vector<std::int16_t> selected;
         for (std::size_t k = 0; k < w.StandardSelected.size(); ++k)
             if (w.StandardSelected[k]) selected.push_back(w.StandardNumbers[k]);
-        if (selected.empty()) Fail(title, "No MAN standards are assigned to " + LineText(channel, s));
+        if (selected.empty()) Fail(title, "No MAN standards are assigned to " + ManAssignmentLineText(channel, s));
         for (const std::int16_t number : selected) {
             const float percent = StandardPercentOf(number, s.Symbol[channel]);
             if (percent > ProgramData.MaximumMANStandardPercent)
@@ -271,7 +274,7 @@ int MANGetAssignCount(int channel, const MANWindowState& w) {
 
 void MANFitData(int channel, MANWindowState& w) {
     constexpr std::string_view title = "MANFitData";
-    CheckChannel(channel, w, title);
+    ManAssignmentCheckChannel(channel, w, title);
     RunTimeGuard(title, [&] {
         const SampleRecord& s = w.MANSample;
         const AnalysisRecord& a = w.MANAnalysis.Analysis;
@@ -280,8 +283,9 @@ void MANFitData(int channel, MANWindowState& w) {
         w.LabelFitCoefficients.clear();
         w.FitCoefficients = {};
         if (MANGetAssignCount(channel, w) == 0) {
-            Warn(title, "WARNING- No MAN standards have been assigned yet to calculate the MAN background fit " +
-                            std::string("on ") + Where(channel, s));
+            ManAssignmentWarn(title,
+                              "WARNING- No MAN standards have been assigned yet to calculate the MAN background fit " +
+                                  std::string("on ") + Where(channel, s));
             return;
         }
         if (Flags.DebugMode) {
@@ -336,13 +340,13 @@ void MANFitData(int channel, MANWindowState& w) {
             w.FitCoefficients = {coefficients[1], coefficients[2], coefficients[3]};
         }
         if (plot.Points == 0 || sets == 0 || !anyShown) {
-            Warn(title, "WARNING- No MAN count data was found to calculate the MAN background fit " +
-                            std::string("on ") + Where(channel, s));
+            ManAssignmentWarn(title, "WARNING- No MAN count data was found to calculate the MAN background fit " +
+                                         std::string("on ") + Where(channel, s));
             return;
         }
         plot.XTitle = "Z-bar";
-        plot.YTitle = LineText(channel, s) + " " + Str(static_cast<int>(s.Motor[channel])) + " " + s.Crystal[channel] +
-                      " cps";
+        plot.YTitle = ManAssignmentLineText(channel, s) + " " + Str(static_cast<int>(s.Motor[channel])) + " " +
+                      s.Crystal[channel] + " cps";
         if (sets > 1)
             for (int c = 1; c <= sets; ++c) plot.Legends.push_back("Set " + Str(c));
         w.Plot = std::move(plot);
@@ -357,7 +361,7 @@ void MANShowFit(int channel, MANWindowState& w) {
 }
 
 void MANUpdateFit(int channel, MANWindowState& w) {
-    CheckChannel(channel, w, "MANUpdateFit");
+    ManAssignmentCheckChannel(channel, w, "MANUpdateFit");
     const bool changed = MANSaveAssigns(channel, w);
     MANLoadList(channel, w);
     if (changed) UpdateGetMANStandards(kMANLoadForWindow, w.MANSample, w.MANAnalysis, false);
@@ -366,7 +370,7 @@ void MANUpdateFit(int channel, MANWindowState& w) {
 }
 
 void MANDefault(int channel, MANWindowState& w) {
-    CheckChannel(channel, w, "MANDefault");
+    ManAssignmentCheckChannel(channel, w, "MANDefault");
     MANLoadDefaults(channel, w);
     MANLoadList(channel, w);
     UpdateGetMANStandards(kMANLoadForWindow, w.MANSample, w.MANAnalysis, false);

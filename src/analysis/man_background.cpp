@@ -29,7 +29,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kManBackgroundCrLf = "\r\n";
 
 std::string BackgroundLineText(int i, const SampleRecord& s) { return s.Symbol[i] + " " + s.Xray[i]; }
 
@@ -124,15 +124,15 @@ void CheckMANSets(const SampleRecord& s, const MANDriftArrays& man, bool require
 }
 
 void LogMANSets(const SampleRecord& s, const MANDriftArrays& man, const StandardDriftArrays& drift) {
-    const int slots = UpdateGetMaxMAN(s);
+    const int setSlots = UpdateGetMaxMAN(s);
     IOWriteLog("MAN Standard drift array set numbers:");
-    for (int j = 1; j <= slots; ++j) {
+    for (int j = 1; j <= setSlots; ++j) {
         DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.MANStdAssign[j][i]); });
         DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(man.MANStdSetCounts(i, j)); });
     }
     for (int k = 1; k <= UpdateGetMaxSets(3, s, drift); ++k) {
         IOWriteLog("Set " + Str(k) + " MAN Standard Drift Arrays Counts:");
-        for (int j = 1; j <= slots; ++j) {
+        for (int j = 1; j <= setSlots; ++j) {
             DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.MANStdAssign[j][i]); });
             DriftLogRow(s, Fmt8d2, [&](int i) { return man.MANStdCounts(i, j, k); });
         }
@@ -244,7 +244,8 @@ void UpdateFitMAN(int chan, AnalysisContext& context, const SampleRecord& sample
         if (Flags.DebugMode) {
             std::string list;
             for (int p = 1; p <= n; ++p) list += Str(numbers[p]);
-            IOWriteLog(std::string(kCrLf) + "MAN fit data and coefficients for " + sample.Symbol[chan] + list);
+            IOWriteLog(std::string(kManBackgroundCrLf) + "MAN fit data and coefficients for " + sample.Symbol[chan] +
+                       list);
             IOWriteLog("Order " + Str(static_cast<int>(order)) + " npts " + Str(n));
             auto values = [&](std::string_view label, const Array1<float, MAXMAN>& v) {
                 std::string line(label);
@@ -325,9 +326,9 @@ void StdMANBackgrounds(AnalysisContext& context, const SampleRecord& s) {
     }
 
     const int intfSets = UpdateGetMaxSets(2, s, d);
-    const int slots = UpdateGetMaxInterf(s);
+    const int setSlots = UpdateGetMaxInterf(s);
     auto logIntf = [&](std::string_view title, auto value) {
-        for (int h = 1; h <= slots; ++h) {
+        for (int h = 1; h <= setSlots; ++h) {
             IOWriteLog(DriftSlotOrdinal(h) + std::string(title));
             for (int l = 1; l <= intfSets; ++l) DriftLogRow(s, Fmt8d1, [&](int i) { return value(i, h, l); });
         }
@@ -337,7 +338,7 @@ void StdMANBackgrounds(AnalysisContext& context, const SampleRecord& s) {
                 [&](int i, int h, int l) { return d.IntfDriftCounts[i][h][l]; });
     ChannelBySlotBySet<float> intfBackgrounds{};
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-        for (int h = 1; h <= slots; ++h) {
+        for (int h = 1; h <= setSlots; ++h) {
             const int number = s.IntfStd[h][i];
             if (number <= 0) continue;
             const int u = IPOS2(lists.NumberOfStandards, static_cast<std::int16_t>(number), lists.StandardNumbers);

@@ -29,10 +29,10 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "TypeCounts";
+constexpr std::string_view kSampleCountsPrintoutTitle = "TypeCounts";
 // Runs after this version store the volatile acquisition type; their
 // assigned-calibration samples print their counts in mode 0 only.
-constexpr float kVolatileTypeVersion = 4.83f;
+constexpr float kSampleCountsPrintoutVolatileTypeVersion = 4.83f;
 constexpr std::string_view kSlopeFormat = "#.00e+00";
 constexpr std::string_view kCountFormat = "######.0";
 
@@ -43,7 +43,7 @@ std::string L22(std::string_view text) { return FormatText(text, FmtL22); }
 std::string BeamCell(float v) { return LogCell(v, ProgramData.FmtBeamCurrent); }
 
 bool Debug() { return Flags.DebugMode; }
-bool Detailed() { return RunOptions.UseDetailedFlag; }
+bool SampleCountsPrintoutDetailed() { return RunOptions.UseDetailedFlag; }
 
 // An axis position of the stage, after the tunable spectrometers.
 const std::string& AxisLabel(int axis) {
@@ -85,7 +85,7 @@ std::string StageLinePart(const SampleRecord& s, int line) {
 }
 
 void StageCoordinates(const SampleRecord& s) {
-    if (s.DataRows <= 0 || !Detailed()) return;
+    if (s.DataRows <= 0 || !SampleCountsPrintoutDetailed()) return;
     IOWriteLog("");
     IOWriteLog("Stage (or Beam Deflection) Coordinate Positions:");
     std::string labels;
@@ -100,7 +100,7 @@ void StageCoordinates(const SampleRecord& s) {
 }
 
 void BeamDeflection(const SampleRecord& s) {
-    if (!Detailed() || !s.BeamDeflectionFlags) return;
+    if (!SampleCountsPrintoutDetailed() || !s.BeamDeflectionFlags) return;
     IOWriteLog("");
     IOWriteLog("Beam Deflection at " + Str(s.Magnification) + " Magnification (" + StrPlain(s.BeamXSize) + " x " +
                StrPlain(s.BeamYSize) + " microns)");
@@ -152,16 +152,16 @@ void AssignedCalibration(const SampleRecord& s, SampleRecord& copy, int chan) {
     std::int16_t row = 0;
     SampleGetRow(row, number, 2, 1);
     if (row == 0)
-        Fail(kTitle, " Volatile assignment number " + Str(static_cast<int>(number)) + " for " + TypeLoadString(s) +
-                         " is not a valid unknown sample number");
+        Fail(kSampleCountsPrintoutTitle, " Volatile assignment number " + Str(static_cast<int>(number)) + " for " +
+                                             TypeLoadString(s) + " is not a valid unknown sample number");
     auto calibration = std::make_unique<SampleRecord>();
     DataGetMDBSample(row, *calibration);
     const SampleRecord& c = *calibration;
     const std::string label = SampleGetString2(c);
     const int ip = IPOS5(false, chan, s, c);
     if (ip == 0)
-        Fail(kTitle, " Volatile element " + s.Symbol[chan] +
-                         " was not found in the assigned volatile calibration sample " + label);
+        Fail(kSampleCountsPrintoutTitle, " Volatile element " + s.Symbol[chan] +
+                                             " was not found in the assigned volatile calibration sample " + label);
     IOWriteLog("");
     IOWriteLog("Volatile (Assigned) Calibration Data from " + label + " for Element: " + c.Symbol[ip]);
     IOWriteLog(CalibrationHeading());
@@ -269,7 +269,7 @@ void CountFactors(const SampleRecord& s) {
 }
 
 // A point of a channel's integrated scan; 0 for a channel without one.
-float IntegratedPoint(const Grid3<float>& grid, int point, int chan, int line) {
+float IntegratedPointValue(const Grid3<float>& grid, int point, int chan, int line) {
     if (point < 1 || grid.Empty()) return 0;
     return grid(point, chan, line);
 }
@@ -296,14 +296,14 @@ void IntegratedIntensities(const SampleRecord& s) {
         section("Integrated Number of Points:",
                 [&](int i, int line) { return LogField(StrPlain(increments(i, line))); });
         section("Integrated Start Positions:",
-                [&](int i, int line) { return MiscAutoFormat(IntegratedPoint(s.IntePositions, 1, i, line)); });
+                [&](int i, int line) { return MiscAutoFormat(IntegratedPointValue(s.IntePositions, 1, i, line)); });
         section("Integrated Stop Positions:", [&](int i, int line) {
-            return MiscAutoFormat(IntegratedPoint(s.IntePositions, increments(i, line), i, line));
+            return MiscAutoFormat(IntegratedPointValue(s.IntePositions, increments(i, line), i, line));
         });
         section("Integrated Start Intensities:",
-                [&](int i, int line) { return MiscAutoFormat(IntegratedPoint(s.InteIntensities, 1, i, line)); });
+                [&](int i, int line) { return MiscAutoFormat(IntegratedPointValue(s.InteIntensities, 1, i, line)); });
         section("Integrated Stop Intensities:", [&](int i, int line) {
-            return MiscAutoFormat(IntegratedPoint(s.InteIntensities, increments(i, line), i, line));
+            return MiscAutoFormat(IntegratedPointValue(s.InteIntensities, increments(i, line), i, line));
         });
         section("Integrated Peak Intensities:", [&](int i, int line) {
             return MiscAutoFormat(s.InteOnCount.Empty() ? 0.0f : s.InteOnCount(i, line));
@@ -354,7 +354,7 @@ void FaradayTable(const SampleRecord& s) {
     });
 }
 
-std::string BackgroundModel(const SampleRecord& s, int i) {
+std::string BackgroundModelText(const SampleRecord& s, int i) {
     static const char* const models[] = {"LINEAR", "AVERAGE", "HIGH", "LOW ", "EXPONEN", "SLOPEHI", "SLOPELO", "POLYNOM"};
     if (s.IntegratedIntensitiesUseIntegratedFlag[i]) return "INTEGRA";
     if (s.BackgroundType[i] != 0) return "NONE";
@@ -412,7 +412,7 @@ void CountsTable(int mode, const SampleRecord& s) {
                 return LogField(s.BackgroundType[i] == 0 ? "OFF" : s.BackgroundType[i] == 1 ? "MAN" : "");
             });
         if (mode == 1) {
-            LogRow("TYPE: ", first, last, [&](int i) { return LogField(BackgroundModel(s, i)); });
+            LogRow("TYPE: ", first, last, [&](int i) { return LogField(BackgroundModelText(s, i)); });
             CoefficientRows(s, first, last);
         }
         if (mode == 0) {
@@ -454,10 +454,12 @@ void TypeCorrectionWarnings() {
 }
 
 void TypeCounts(int mode, const SampleRecord& sample) {
-    RunTimeGuard(kTitle, [&] {
+    RunTimeGuard(kSampleCountsPrintoutTitle, [&] {
         const SampleRecord& s = sample;
         if (mode < 0 || mode > 4) ThrowRunTimeError(kInvalidCall);
-        if (FileInfo.RunFileVersion > kVolatileTypeVersion && s.VolatileAcquisitionTypes == 2 && mode > 0) return;
+        if (FileInfo.RunFileVersion > kSampleCountsPrintoutVolatileTypeVersion && s.VolatileAcquisitionTypes == 2 &&
+            mode > 0)
+            return;
         if (mode == 0) {
             LineCounts(s);
             TypeCorrectionWarnings();

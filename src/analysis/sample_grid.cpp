@@ -47,7 +47,7 @@ std::string Caption(int table, const SampleRecord& sample) {
 }
 
 // The position of a standard in the run's standard list, or 0.
-int StandardPosition(int number) {
+int SampleGridStandardPosition(int number) {
     for (int ip = 1; ip <= RunStandardList.NumberOfStandards; ++ip)
         if (RunStandardList.StandardNumbers[ip] == number) return ip;
     return 0;
@@ -60,7 +60,7 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
     if (table < GridTable::KRaws || table > GridTable::Formula) ThrowRunTimeError(kInvalidCall);
     const bool results1to4 = table >= GridTable::Elemental;
     const bool standardElemental = table == GridTable::Elemental && sample.Types == 1;
-    const int ip = standardElemental ? StandardPosition(sample.Numbers) : 0;
+    const int ip = standardElemental ? SampleGridStandardPosition(sample.Numbers) : 0;
     if (standardElemental && ip == 0) Fail(kGridTitle, "Standard weight percent data was not found");
 
     return RunTimeGuard(kGridTitle, [&] {

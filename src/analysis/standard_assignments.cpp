@@ -26,7 +26,7 @@ float PercentIn(const SampleRecord& w, const std::string& symbol) {
     return at > 0 ? w.ElmPercent[at] : 0.0f;
 }
 
-int RunStandardPosition(std::int16_t number) {
+int StandardAssignmentsRunStandardPosition(std::int16_t number) {
     const auto& l = RunStandardList;
     for (int j = 1; j <= l.NumberOfStandards; ++j)
         if (l.StandardNumbers[j] == number) return j;
@@ -136,7 +136,7 @@ void GetElmCheckStdAssigns() {
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         const std::string chan = s.Symbol[i] + " " + s.Xray[i];
         const std::int16_t std = s.StdAssign[i];
-        int j = RunStandardPosition(std);
+        int j = StandardAssignmentsRunStandardPosition(std);
         if (std == 0 || j == 0)
             Fail(title, "Standard number " + Str(static_cast<int>(std)) + ", the assigned standard for " + chan +
                             ", does not exist in this run. " + kAddStandard);
@@ -152,7 +152,7 @@ void GetElmCheckStdAssigns() {
             const std::int16_t istd = s.IntfStd[k][i];
             if (istd <= 0) continue;
             const std::string& ie = s.IntfElement[k][i];
-            j = RunStandardPosition(istd);
+            j = StandardAssignmentsRunStandardPosition(istd);
             if (j == 0)
                 Fail(title, "Standard number " + Str(static_cast<int>(istd)) +
                                 ", the assigned interference standard for " + chan + ", does not exist in this run. " +

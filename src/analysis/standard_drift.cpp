@@ -31,8 +31,8 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "UpdateGetStandards";
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kStandardDriftTitle = "UpdateGetStandards";
+constexpr std::string_view kStandardDriftCrLf = "\r\n";
 
 void ClearStandardSets(StandardDriftArrays& d) {
     d.StdDriftSetCounts.fill(0);
@@ -118,7 +118,7 @@ std::string ConditionsText(int i, const SampleRecord& s) {
            " crystal " + s.Crystal[i] + " at " + Str(s.KiloVoltsArray[i]);
 }
 
-void Warn(const std::string& text) { Fail(kTitle, text, MsgBoxStyle::Exclamation); }
+void StandardDriftWarn(const std::string& text) { Fail(kStandardDriftTitle, text, MsgBoxStyle::Exclamation); }
 
 void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, StandardDriftArrays& d) {
     CountAverageRecord counts;
@@ -129,7 +129,7 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
     const int number = standard.Numbers;
     const bool setBeams = DataCorrectDataUsesSetBeams(standard);
     const bool readBeams = SampleBeamsRead(standard).Read;
-    CheckBeamsNormalisedAlike(kTitle, standard);
+    CheckBeamsNormalisedAlike(kStandardDriftTitle, standard);
 
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
         if (sample.StdAssign[i] != number) continue;
@@ -138,8 +138,8 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
         if (setBeams) d.StdDriftSetBeams[i] = true;
         if (readBeams) d.StdDriftReadBeams[i] = true;
         if (d.StdDriftSetCounts[i] > MAXSET - 1)
-            Warn("Too many assigned standard data sets for standard number " + Str(number) + ". " +
-                 "Delete some standard sets for this standard number and try again.");
+            StandardDriftWarn("Too many assigned standard data sets for standard number " + Str(number) + ". " +
+                              "Delete some standard sets for this standard number and try again.");
         const int n = ++d.StdDriftSetCounts[i];
         d.StdDriftCounts[i][n] = counts.Averages[m];
         d.StdDriftCountTimes[i][n] = standard.LastOnCountTime[m];
@@ -158,8 +158,9 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
             if (setBeams) d.StdDriftSetBeams[i] = true;
             if (readBeams) d.StdDriftReadBeams[i] = true;
             if (d.IntfDriftSetCounts[i][k] > MAXSET - 1)
-                Warn("Too many assigned standard interference data sets for standard number " + Str(number) + ". " +
-                     "Delete some standard interference sets for this standard number and try again.");
+                StandardDriftWarn("Too many assigned standard interference data sets for standard number " +
+                                  Str(number) + ". " +
+                                  "Delete some standard interference sets for this standard number and try again.");
             const int n = ++d.IntfDriftSetCounts[i][k];
             d.IntfDriftCounts[i][k][n] = counts.Averages[m];
             d.IntfDriftTimes[i][k][n] = counts.AverageDateTime;
@@ -211,27 +212,30 @@ void CheckComplete(const SampleRecord& s, const StandardDriftArrays& d) {
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.StdAssignsFlag[i] == 0 && d.StdDriftSetCounts[i] == 0) {
             if (!StandardDataExcused(i, s))
-                Warn("No standard data found for standard number " + Str(static_cast<int>(s.StdAssign[i])) +
-                     ConditionsText(i, s) + " KeV for standard assignments. Either acquire count data " +
-                     "for the indicated element on the indicated standard at the indicated conditions or " +
-                     "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons." +
-                     std::string(kCrLf) + std::string(kCrLf) +
-                     "Also, make sure that the Use Automatic Analysis flag in the Acquisition Options window is not "
-                     "checked, at " +
-                     "least until all standards have been acquired.");
+                StandardDriftWarn(
+                    "No standard data found for standard number " + Str(static_cast<int>(s.StdAssign[i])) +
+                    ConditionsText(i, s) + " KeV for standard assignments. Either acquire count data " +
+                    "for the indicated element on the indicated standard at the indicated conditions or " +
+                    "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons." +
+                    std::string(kStandardDriftCrLf) + std::string(kStandardDriftCrLf) +
+                    "Also, make sure that the Use Automatic Analysis flag in the Acquisition Options window is not "
+                    "checked, at " +
+                    "least until all standards have been acquired.");
         }
         for (int k = 1; k <= MAXINTF; ++k)
             if (s.IntfStd[k][i] > 0 && d.IntfDriftSetCounts[i][k] == 0)
-                Warn("No interference standard data found for standard number " + Str(static_cast<int>(s.IntfStd[k][i])) +
-                     ConditionsText(i, s) + " KeV for standard interference assignments. Either acquire count data " +
-                     "for the indicated element on the indicated standard at the indicated conditions or " +
-                     "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons.");
+                StandardDriftWarn(
+                    "No interference standard data found for standard number " +
+                    Str(static_cast<int>(s.IntfStd[k][i])) + ConditionsText(i, s) +
+                    " KeV for standard interference assignments. Either acquire count data " +
+                    "for the indicated element on the indicated standard at the indicated conditions or " +
+                    "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons.");
     }
 }
 
 void LogDriftArrays(const SampleRecord& s, const StandardDriftArrays& d) {
     auto assigned = [&](int i) { return static_cast<float>(s.StdAssign[i]); };
-    IOWriteLog(std::string(kCrLf) + "Standard drift array set numbers:");
+    IOWriteLog(std::string(kStandardDriftCrLf) + "Standard drift array set numbers:");
     DriftLogRow(s, FmtI8, assigned);
     DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(d.StdDriftSetCounts[i]); });
 
@@ -239,15 +243,15 @@ void LogDriftArrays(const SampleRecord& s, const StandardDriftArrays& d) {
     DriftLogRow(s, FmtI8, assigned);
     for (int n = 1; n <= UpdateGetMaxSets(1, s, d); ++n) DriftLogRow(s, Fmt8d2, [&](int i) { return d.StdDriftCounts[i][n]; });
 
-    const int slots = UpdateGetMaxInterf(s);
-    IOWriteLog(std::string(kCrLf) + "Interference Standard Drift Array Set Numbers:");
-    for (int k = 1; k <= slots; ++k) {
+    const int setSlots = UpdateGetMaxInterf(s);
+    IOWriteLog(std::string(kStandardDriftCrLf) + "Interference Standard Drift Array Set Numbers:");
+    for (int k = 1; k <= setSlots; ++k) {
         DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
         DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(d.IntfDriftSetCounts[i][k]); });
     }
     for (int n = 1; n <= UpdateGetMaxSets(2, s, d); ++n) {
         IOWriteLog("Set " + Str(n) + " Interference Standard Drift Arrays Counts:");
-        for (int k = 1; k <= slots; ++k) {
+        for (int k = 1; k <= setSlots; ++k) {
             DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
             DriftLogRow(s, Fmt8d2, [&](int i) { return d.IntfDriftCounts[i][k][n]; });
         }
@@ -260,14 +264,15 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
         IOWriteLog("Entering UpdateGetStandards...");
     }
     if (sample.AnalyzedChannelCount < 1 && ElementGetEDSElements(sample) < 1)
-        Warn("No analyzed elements in sample " + Str(static_cast<int>(sample.Numbers)) + " " + sample.Names +
-             ". Either click the " + "Acquire! | New Sample, or the Acquire! | Elements/Cations buttons " +
-             "to add some analyzed elements to the run first.");
+        StandardDriftWarn("No analyzed elements in sample " + Str(static_cast<int>(sample.Numbers)) + " " +
+                          sample.Names + ". Either click the " +
+                          "Acquire! | New Sample, or the Acquire! | Elements/Cations buttons " +
+                          "to add some analyzed elements to the run first.");
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)
         if (sample.StdAssign[i] == 0)
-            Warn("Element " + sample.Symbol[i] + " has not been assigned a standard. " +
-                 "Click the Analyze! | Standard Assignments buttons " +
-                 "to assign standards to the analyzed elements first and try again.");
+            StandardDriftWarn("Element " + sample.Symbol[i] + " has not been assigned a standard. " +
+                              "Click the Analyze! | Standard Assignments buttons " +
+                              "to assign standards to the analyzed elements first and try again.");
     ClearStandardSets(drift);
 
     auto standard = std::make_unique<SampleRecord>();
@@ -302,7 +307,7 @@ StandardDriftArrays::StandardDriftArrays() {
 
 void UpdateGetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
     try {
-        RunTimeGuard(kTitle, [&] { GetStandards(sample, drift); });
+        RunTimeGuard(kStandardDriftTitle, [&] { GetStandards(sample, drift); });
     } catch (const Abort&) {
         // Half-built arrays would give some channels sets and others none:
         // after a failure there are none.

@@ -53,10 +53,10 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
 
     const AnalysisRecord& a = context.Analysis;
     StandardDriftArrays& d = context.Drift;
-    const int slots = UpdateGetMaxInterf(s);
+    const int setSlots = UpdateGetMaxInterf(s);
     const int intfSets = UpdateGetMaxSets(2, s, d);
     if (Flags.DebugMode)
-        for (int k = 1; k <= slots; ++k) {
+        for (int k = 1; k <= setSlots; ++k) {
             IOWriteLog(DriftSlotOrdinal(k) + " Interference standard drift arrays counts (MAN corrected):");
             for (int j = 1; j <= intfSets; ++j) DriftLogRow(s, Fmt8d1, [&](int i) { return d.IntfDriftCounts[i][k][j]; });
         }
@@ -66,7 +66,7 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
     for (int c = 1; c <= s.AnalyzedChannelCount; ++c) {
         const int g = InterferenceStandardPosition(s.StdAssign[c]);
         if (g == 0) InterferencesWarn("Invalid assigned standard on " + s.Symbol[c] + " channel");
-        for (int k = 1; k <= slots; ++k) {
+        for (int k = 1; k <= setSlots; ++k) {
             const int number = s.IntfStd[k][c];
             if (number <= 0) continue;
             const std::string& interferer = s.IntfElement[k][c];
@@ -113,7 +113,7 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
 
     if (Flags.DebugMode) {
         const int stdSets = UpdateGetMaxSets(1, s, d);
-        for (int k = 1; k <= slots; ++k) {
+        for (int k = 1; k <= setSlots; ++k) {
             IOWriteLog(DriftSlotOrdinal(k) + " Calculated interference counts from interference drift arrays:");
             for (int j = 1; j <= stdSets; ++j) DriftLogRow(s, Fmt8d1, [&](int i) { return contributions[i][k][j]; });
         }

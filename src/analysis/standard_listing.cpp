@@ -28,18 +28,19 @@ void LabelRow(std::string_view label, const SampleRecord& s, const std::function
     IOWriteLog(row);
 }
 
-std::string Right(std::string_view text, std::string_view width) { return FormatText(text, width); }
+std::string StandardListingRight(std::string_view text, std::string_view width) { return FormatText(text, width); }
 
-std::string Number8(int v) { return Right(Str(v), FmtA8); }
+std::string Number8(int v) { return StandardListingRight(Str(v), FmtA8); }
 
 void ElementRow(const SampleRecord& s) {
-    LabelRow("ELMXRY: ", s, [&](int i) { return Right(s.Symbol[i] + " " + s.Xray[i], FmtA8); });
+    LabelRow("ELMXRY: ", s, [&](int i) { return StandardListingRight(s.Symbol[i] + " " + s.Xray[i], FmtA8); });
 }
 
 void StandardRows(const SampleRecord& s, bool integrated) {
     ElementRow(s);
     LabelRow("MOTCRS: ", s, [&](int i) {
-        return Right(Trim(Str(static_cast<int>(s.Motor[i]))), FmtA2) + Right(s.Crystal[i], FmtA6);
+        return StandardListingRight(Trim(Str(static_cast<int>(s.Motor[i]))), FmtA2) +
+               StandardListingRight(s.Crystal[i], FmtA6);
     });
     if (integrated)
         LabelRow("INTEGR: ", s, [&](int i) { return Number8(s.IntegratedIntensitiesUseIntegratedFlag[i] ? -1 : 0); });
@@ -49,7 +50,7 @@ void StandardRows(const SampleRecord& s, bool integrated) {
 
 void ValueRows(int sets, const SampleRecord& s, const std::function<float(int, int)>& value) {
     for (int n = 1; n <= sets; ++n)
-        LabelRow(Spaces8, s, [&](int i) { return Right(FormatNumber(value(i, n), Fmt8d1), FmtA8); });
+        LabelRow(Spaces8, s, [&](int i) { return StandardListingRight(FormatNumber(value(i, n), Fmt8d1), FmtA8); });
 }
 
 void TypeIntensities(const SampleRecord& original, const SampleRecord& originalStandard) {
@@ -86,7 +87,7 @@ void TypeIntensities(const SampleRecord& original, const SampleRecord& originalS
     for (int k = 1; k <= MAXINTF; ++k) {
         IOWriteLog(std::string(kListingCrLf) + DriftSlotOrdinal(k) + " assigned interference elements");
         ElementRow(s);
-        LabelRow("INTFELM:", s, [&](int i) { return Right(s.IntfElement[k][i] + " ", FmtA8); });
+        LabelRow("INTFELM:", s, [&](int i) { return StandardListingRight(s.IntfElement[k][i] + " ", FmtA8); });
         LabelRow("INTFSTD:", s, [&](int i) { return Number8(s.IntfStd[k][i]); });
         ValueRows(intfSets, s, [&](int i, int n) { return d.IntfDriftCounts[i][k][n]; });
     }

@@ -27,7 +27,7 @@ namespace {
 // analysis without a message.
 void Yield(std::string_view caption) { StatusFormStep(ProgressWindow::AnalysisStatus, caption); }
 
-bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
+bool UsesAlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
 
 void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     AnalysisRecord& a = context.Analysis;
@@ -35,7 +35,7 @@ void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& stand
         AnalysisPhaseTimer timer(AnalysisPhase::Loading);
         AnalyzeInitAnalysis(a, context.LineResults);
         DataMAN(1, sample);
-        Yield(AlphaFactors() ? "Calculating Standard Beta-Factors..." : "Calculating Standard K-Factors...");
+        Yield(UsesAlphaFactors() ? "Calculating Standard Beta-Factors..." : "Calculating Standard K-Factors...");
         UpdateStdElements(a, sample, standard);
     }
 
@@ -44,10 +44,10 @@ void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& stand
     {
         AnalysisPhaseTimer timer(AnalysisPhase::SetUp);
         UpdateStdKfacs(a, sample, standard);
-        if (AlphaFactors()) AFactorLoadFactors(sample);
+        if (UsesAlphaFactors()) AFactorLoadFactors(sample);
         ElementGetData(sample);
         Yield("Re-Calculating Primary Intensities...");
-        if (AlphaFactors())
+        if (UsesAlphaFactors())
             ZAFGetOxygenChannel(sample);
         else
             ZAFSetZAF(sample, ZAF);

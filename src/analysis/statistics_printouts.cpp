@@ -22,8 +22,8 @@ std::string NumberLabel(const SampleRecord& s, int line) {
 
 // One row per good line of a per-line table, then its average, deviation
 // and standard error.
-void LineRows(int first, int last, const Grid2<float>& table, const AverageRecord& average, std::string_view format,
-              const SampleRecord& s) {
+void StatisticsPrintoutsLineRows(int first, int last, const Grid2<float>& table, const AverageRecord& average,
+                                 std::string_view format, const SampleRecord& s) {
     for (int j = 1; j <= s.DataRows; ++j)
         if (s.Status[j]) LogRow(NumberLabel(s, j), first, last, [&](int i) { return LogCell(table(i, j), format); });
     IOWriteLog("");
@@ -116,7 +116,7 @@ void TypeDetectionLimits(int kind, const AnalysisRecord& analysis, const SampleR
         LogForEachBlock(1, s, [&](int first, int last) {
             IOWriteLog("");
             LogRow("ELEM: ", first, last, [&](int i) { return FormatText(s.ElementLabel[i], FmtA8); });
-            if (kind == 0) return LineRows(first, last, table, average, Fmt8d3, s);
+            if (kind == 0) return StatisticsPrintoutsLineRows(first, last, table, average, Fmt8d3, s);
             for (int l = 1; l <= 5; ++l)
                 LogRow(FormatText(levels[l - 1], FmtA6), first, last, [&](int i) -> std::string {
                     const float v = table(i, l);
@@ -158,7 +158,7 @@ void TypeAnalyticalSensitivity(const AnalysisRecord& analysis, const SampleRecor
         LogForEachBlock(1, s, [&](int first, int last) {
             IOWriteLog("");
             LogRow("ELEM: ", first, last, [&](int i) { return FormatText(s.ElementLabel[i], FmtA8); });
-            LineRows(first, last, table, average, Fmt8d1, s);
+            StatisticsPrintoutsLineRows(first, last, table, average, Fmt8d1, s);
         });
     });
 }

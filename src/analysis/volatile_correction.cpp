@@ -21,12 +21,12 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kVolatileCorrectionCrLf = "\r\n";
 constexpr double kSecondsPerDay = 86400;
 // Run files up to this version do not record how a sample was acquired.
 constexpr float kVolatileTypeVersion = 4.83f;
 
-float Checked(double v) {
+float VolatileCorrectionChecked(double v) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
     return static_cast<float>(v);
 }
@@ -40,8 +40,8 @@ void FitLine(const VolatileFitPoints& fit, float& slope, float& deviation) {
     LeastMathFit(terms, fit.PointCount(), x, y, c);
     float d = 0;
     LeastDeviation(d, fit.PointCount(), x, y, c);
-    slope = Checked(c[2]);
-    deviation = Checked(d);
+    slope = VolatileCorrectionChecked(c[2]);
+    deviation = VolatileCorrectionChecked(d);
 }
 
 void NoCorrectionWarning(std::string_view title, std::string_view where, const SampleRecord& s, int chan) {
@@ -49,7 +49,7 @@ void NoCorrectionWarning(std::string_view title, std::string_view where, const S
                ": no volatile correction applied on " + s.Symbol[chan] + " " + s.Xray[chan] + " channel");
 }
 
-void CalculateFit(std::int16_t number, VolatileFitPoints& fit, int chan, SampleRecord& s) {
+void VolatileCorrectionCalculateFit(std::int16_t number, VolatileFitPoints& fit, int chan, SampleRecord& s) {
     constexpr std::string_view title = "VolatileCalculateFit";
     fit = {};
     auto cal = std::make_unique<SampleRecord>();
@@ -84,8 +84,8 @@ void CalculateFit(std::int16_t number, VolatileFitPoints& fit, int chan, SampleR
     for (int line = 1; line <= c.DataRows; ++line) {
         if (c.Status[line] == 0 || !(c.OnCount[m][line] > 0)) continue;
         if (fit.PointCount() == 0) t0 = c.DateTime[line];
-        fit.Times.push_back(Checked(static_cast<float>(c.DateTime[line] - t0) * kSecondsPerDay));
-        fit.Logarithms.push_back(Checked(std::log(c.OnCount[m][line])));
+        fit.Times.push_back(VolatileCorrectionChecked(static_cast<float>(c.DateTime[line] - t0) * kSecondsPerDay));
+        fit.Logarithms.push_back(VolatileCorrectionChecked(std::log(c.OnCount[m][line])));
     }
     if (fit.PointCount() < 2) {
         s.VolatileFitSlope[chan] = 0;
@@ -111,15 +111,15 @@ void CalculateFitSelf(VolatileFitPoints& fit, std::int16_t& lineNumber, int line
     for (std::size_t k = 0; k < counts.size(); ++k) {
         if (!(counts[k] > 0)) continue;
         if (fit.PointCount() == 0) t0 = dateTimes[k];
-        fit.Times.push_back(Checked((dateTimes[k] - t0) * kSecondsPerDay));
-        fit.Logarithms.push_back(Checked(std::log(counts[k])));
+        fit.Times.push_back(VolatileCorrectionChecked((dateTimes[k] - t0) * kSecondsPerDay));
+        fit.Logarithms.push_back(VolatileCorrectionChecked(std::log(counts[k])));
     }
     lineNumber = s.Number[line];
 
     if (fit.PointCount() < 2) {
         if (Flags.DebugMode) {
             const std::string kind = fit.PointCount() == 0 ? "no" : "one point";
-            IOWriteLog(std::string(kCrLf) + "WARNING in VolatileCalculateFitSelf- " + kind +
+            IOWriteLog(std::string(kVolatileCorrectionCrLf) + "WARNING in VolatileCalculateFitSelf- " + kind +
                        " volatile self-calibration fit data for " + SampleGetString(row) + ", line " + Str(lineNumber) +
                        ", element " + s.Symbol[chan]);
         }
@@ -155,7 +155,7 @@ void CalculateFitSelfAll(VolatileSelfFits& fits, int chan, SampleRecord& s) {
             ++fitted;
         }
     }
-    s.VolatileFitSlope[chan] = fitted > 0 ? Checked(slopes / fitted) : 0;
+    s.VolatileFitSlope[chan] = fitted > 0 ? VolatileCorrectionChecked(slopes / fitted) : 0;
 }
 
 void UpdateSelfCalibration() {
@@ -203,7 +203,7 @@ bool CheckSelfCalibration() {
 }  // namespace
 
 void VolatileCalculateFit(std::int16_t calibrationNumber, VolatileFitPoints& fit, int chan, SampleRecord& sample) {
-    RunTimeGuard("VolatileCalculateFit", [&] { CalculateFit(calibrationNumber, fit, chan, sample); });
+    RunTimeGuard("VolatileCalculateFit", [&] { VolatileCorrectionCalculateFit(calibrationNumber, fit, chan, sample); });
 }
 
 void VolatileCalculateFitSelf(VolatileFitPoints& fit, std::int16_t& lineNumber, int line, int chan,

@@ -16,7 +16,7 @@ VolatilePlotData Titles(std::string caption, int chan, const SampleRecord& sampl
     return d;
 }
 
-void CheckChannel(int chan, const SampleRecord& sample) {
+void VolatilePlotsCheckChannel(int chan, const SampleRecord& sample) {
     if (chan < 1 || chan > sample.AnalyzedChannelCount) ThrowRunTimeError(kSubscriptOutOfRange);
 }
 
@@ -24,7 +24,7 @@ void CheckChannel(int chan, const SampleRecord& sample) {
 
 VolatilePlotData VolatilePlotFitData(const VolatileFitPoints& fit, int chan, const SampleRecord& sample) {
     return RunTimeGuard("VolatilePlotFit", [&] {
-        CheckChannel(chan, sample);
+        VolatilePlotsCheckChannel(chan, sample);
         const int points = fit.PointCount();
         if (fit.Logarithms.size() != fit.Times.size()) ThrowRunTimeError(kSubscriptOutOfRange);
         VolatilePlotData d = Titles("Volatile (Assigned) Fit Plot", chan, sample);
@@ -47,7 +47,7 @@ VolatilePlotData VolatilePlotFitData(const VolatileFitPoints& fit, int chan, con
 
 VolatilePlotData VolatilePlotFitSelfData(const VolatileSelfFits& fits, int chan, const SampleRecord& sample) {
     return RunTimeGuard("VolatilePlotFitSelf", [&] {
-        CheckChannel(chan, sample);
+        VolatilePlotsCheckChannel(chan, sample);
         const int lines = fits.NumberOfLines, largest = fits.LargestPointCount;
         if (lines < 0 || lines > MAXROW || largest < 0 || largest > MAXVOLATILEPOINTS)
             ThrowRunTimeError(kSubscriptOutOfRange);

@@ -33,7 +33,7 @@ constexpr std::string_view kIterationCrLf = "\r\n";
 
 bool IterationAlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
 
-int StandardPosition(int number) {
+int WeightIterationStandardPosition(int number) {
     const auto& list = RunStandardList;
     return IPOS2(list.NumberOfStandards, static_cast<std::int16_t>(number), list.StandardNumbers);
 }
@@ -41,7 +41,8 @@ int StandardPosition(int number) {
 std::string WeightCell(std::string_view text) { return FormatText(text, FmtA8); }
 
 // A heading and one row of a value per analysed channel, 8 columns each.
-void LogRow(std::string_view heading, const SampleRecord& s, const std::function<std::string(int)>& cell) {
+void WeightIterationLogRow(std::string_view heading, const SampleRecord& s,
+                           const std::function<std::string(int)>& cell) {
     IOWriteLog(heading);
     std::string row;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += cell(i);
@@ -50,15 +51,15 @@ void LogRow(std::string_view heading, const SampleRecord& s, const std::function
 
 void LogNumbers(std::string_view heading, const SampleRecord& s, std::string_view pattern,
                 const std::function<float(int)>& value) {
-    LogRow(heading, s, [&](int i) { return WeightCell(FormatNumber(value(i), pattern)); });
+    WeightIterationLogRow(heading, s, [&](int i) { return WeightCell(FormatNumber(value(i), pattern)); });
 }
 
 void LogAuto(std::string_view heading, const SampleRecord& s, const std::function<float(int)>& value) {
-    LogRow(heading, s, [&](int i) { return MiscAutoFormat(value(i)); });
+    WeightIterationLogRow(heading, s, [&](int i) { return MiscAutoFormat(value(i)); });
 }
 
 void LogSymbols(const SampleRecord& s) {
-    LogRow("Elements:", s, [&](int i) { return WeightCell(s.Symbol[i]); });
+    WeightIterationLogRow("Elements:", s, [&](int i) { return WeightCell(s.Symbol[i]); });
 }
 
 // The analysed channel of the interfering element of slot k of channel i.
@@ -78,27 +79,27 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
         LogNumbers("Element Standard K-Factors:", s, Fmt8d4, [&](int i) { return a.StdKFactors[i]; });
     LogNumbers("Element Standard Counts (MAN/Interference corrected):", s, Fmt8d1,
                [&](int i) { return a.StdCounts[i]; });
-    LogRow("Element Standard Percents:", s, [&](int i) {
-        const int p = StandardPosition(s.StdAssign[i]);
+    WeightIterationLogRow("Element Standard Percents:", s, [&](int i) {
+        const int p = WeightIterationStandardPosition(s.StdAssign[i]);
         return p > 0 ? WeightCell(FormatNumber(a.StdPercents[p][i], Fmt8d3)) : std::string();
     });
     IOWriteLog("");
 
     for (int k = 1; k <= UpdateGetMaxInterf(s); ++k) {
         const std::string n = Str(k);
-        LogRow("Interfering " + n + " Elements:", s,
-               [&](int i) { return s.IntfStd[k][i] > 0 ? WeightCell(s.IntfElement[k][i]) : k8; });
+        WeightIterationLogRow("Interfering " + n + " Elements:", s,
+                              [&](int i) { return s.IntfStd[k][i] > 0 ? WeightCell(s.IntfElement[k][i]) : k8; });
         LogNumbers("Interfering Element " + n + " Standards:", s, FmtI8,
                    [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
         LogNumbers("Interference Standard " + n + " Counts:", s, Fmt8d1, [&](int i) { return a.StdIntfCounts[k][i]; });
         LogNumbers("Interference Standard " + n + " Percents:", s, Fmt8d3, [&](int i) {
-            const int p = StandardPosition(s.IntfStd[k][i]);
+            const int p = WeightIterationStandardPosition(s.IntfStd[k][i]);
             const int g = InterferingChannel(k, i, s);
             return p > 0 && g > 0 ? a.StdPercents[p][g] : 0.0f;
         });
         IOWriteLog("");
         auto stdFactor = [&](int i, int kind) {
-            const int p = StandardPosition(s.IntfStd[k][i]);
+            const int p = WeightIterationStandardPosition(s.IntfStd[k][i]);
             if (p == 0) return 0.0f;
             return kind == 0 ? a.StdBetas(i, p) : a.StdFactors(i, p, kind);
         };
@@ -114,9 +115,9 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     }
 
     LogSymbols(s);
-    const int slots = UpdateGetMaxMAN(s);
+    const int setSlots = UpdateGetMaxMAN(s);
     IOWriteLog("MAN Assignments:");
-    for (int j = 1; j <= slots; ++j) {
+    for (int j = 1; j <= setSlots; ++j) {
         std::string row;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += WeightCell(FormatNumber(static_cast<float>(s.MANStdAssign[j][i]), FmtI8));
         IOWriteLog(row);
@@ -126,7 +127,7 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     LogNumbers("MAN Absorption Correction Flags:", s, FmtI8,
                [&](int i) { return static_cast<float>(s.MANAbsCorFlag[i]); });
     IOWriteLog("MAN Counts:");
-    for (int j = 1; j <= slots; ++j) {
+    for (int j = 1; j <= setSlots; ++j) {
         std::string row;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += WeightCell(FormatNumber(a.MANStdCounts[j][i], Fmt8d1));
         IOWriteLog(row);
@@ -164,8 +165,8 @@ void LogPass(int line, const WeightPassIntensities& w, const PassTerms& p, const
         LogAuto(std::string(factors[k - 1]) + " Correction Factors on Unknown:", s,
                 [&](int i) { return a.UnkFactors[k][i]; });
     IOWriteLog("");
-    LogRow("Disabled Quant Flag (zeroed intensity if set):", s,
-           [&](int i) { return MiscAutoFormatI(s.DisableQuantFlag[i]); });
+    WeightIterationLogRow("Disabled Quant Flag (zeroed intensity if set):", s,
+                          [&](int i) { return MiscAutoFormatI(s.DisableQuantFlag[i]); });
     LogAuto("Corrected Unknown Counts:", s, [&](int i) { return w.Corrected[i]; });
     IOWriteLog("");
     LogAuto("Convergence Difference Counts:", s, [&](int i) { return r.AnalysisConvergenceDifferences[i]; });
@@ -207,7 +208,8 @@ void CorrectInterferences(int line, int i, bool firstPass, float& n, WeightPassI
     AnalysisRecord& a = context.Analysis;
     const std::string& symbol = s.Symbol[i];
     const std::string sample = Str(static_cast<int>(s.Numbers)) + " " + s.Names;
-    if (StandardPosition(s.StdAssign[i]) == 0) Fail(kCorrect, "Invalid assigned standard on " + symbol + " channel");
+    if (WeightIterationStandardPosition(s.StdAssign[i]) == 0)
+        Fail(kCorrect, "Invalid assigned standard on " + symbol + " channel");
 
     for (int k = 1; k <= UpdateGetMaxInterf(s); ++k) {
         const int number = s.IntfStd[k][i];
@@ -215,7 +217,7 @@ void CorrectInterferences(int line, int i, bool firstPass, float& n, WeightPassI
         const std::string& interferer = s.IntfElement[k][i];
         const int g = InterferingChannel(k, i, s);
         if (g == 0) Fail(kCorrect, "Invalid interfering element on " + symbol + " channel");
-        const int st = StandardPosition(number);
+        const int st = WeightIterationStandardPosition(number);
         if (st == 0)
             Fail(kCorrect, "Standard number " + Str(number) + " is an invalid interference standard on " + symbol +
                                " channel");

@@ -11,7 +11,7 @@ namespace {
 // The power of ten of a round step (5 x 10^-1 gives -1).
 int Decade(double step) { return static_cast<int>(std::floor(std::log10(step) + 1e-9)); }
 
-std::string Fixed(double value, int decimals) {
+std::string AxisTicksFixed(double value, int decimals) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string text(buffer, r.ptr);
@@ -40,9 +40,9 @@ std::string AxisTickLabel(double value, double step, double largest) {
     const int n = Decade(step);
     // Five-digit figures and more read shorter in thousands, eight-digit ones
     // in millions, as long as the step needs no more than one decimal there.
-    if (largest >= 1e7 && n >= 5) return Fixed(value / 1e6, std::max(0, 6 - n)) + "M";
-    if (largest >= 1e4 && n >= 2) return Fixed(value / 1e3, std::max(0, 3 - n)) + "k";
-    return Fixed(value, std::max(0, -n));
+    if (largest >= 1e7 && n >= 5) return AxisTicksFixed(value / 1e6, std::max(0, 6 - n)) + "M";
+    if (largest >= 1e4 && n >= 2) return AxisTicksFixed(value / 1e3, std::max(0, 3 - n)) + "k";
+    return AxisTicksFixed(value, std::max(0, -n));
 }
 
 AxisTicks ChooseAxisTicks(double lo, double hi, double pixels, const std::function<double(std::string_view)>& extent,

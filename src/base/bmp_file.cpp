@@ -14,7 +14,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "BMPLoadArrayFromBMPFile";
+constexpr std::string_view kBmpFileTitle = "BMPLoadArrayFromBMPFile";
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 
@@ -35,10 +35,10 @@ int SampleStep(int have, int wanted) { return std::max(1, static_cast<int>(std::
 void BMPLoadArrayFromBMPFile(std::int16_t& width, std::int16_t& height, Grid2<std::uint8_t>& pixels,
                              const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(kTitle, "Bitmap file " + path + " cannot be read");
+    if (!in) Fail(kBmpFileTitle, "Bitmap file " + path + " cannot be read");
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const auto notEightBit = [&] {
-        Fail(kTitle, "Bitmap file " + path + " is not an uncompressed 8-bit (256 grey level) bitmap");
+        Fail(kBmpFileTitle, "Bitmap file " + path + " is not an uncompressed 8-bit (256 grey level) bitmap");
     };
     if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') notEightBit();
     const std::uint32_t dataOffset = U32(bytes, 10);
@@ -54,18 +54,18 @@ void BMPLoadArrayFromBMPFile(std::int16_t& width, std::int16_t& height, Grid2<st
     const std::size_t stride = (static_cast<std::size_t>(fileWidth) + 3) / 4 * 4;
     if (dataOffset < kFileHeaderBytes + infoSize ||
         bytes.size() < dataOffset + stride * static_cast<std::size_t>(fileHeight))
-        Fail(kTitle, "Bitmap file " + path + " is shorter than its " + StrNoBlank(int(fileWidth)) + " x " +
-                         StrNoBlank(int(fileHeight)) + " pixels");
+        Fail(kBmpFileTitle, "Bitmap file " + path + " is shorter than its " + StrNoBlank(int(fileWidth)) + " x " +
+                                StrNoBlank(int(fileHeight)) + " pixels");
 
     if (width == 0 || height == 0) {
         if (fileWidth > INT16_MAX || fileHeight > INT16_MAX)
-            Fail(kTitle, "Bitmap file " + path + " is larger than 32767 pixels in width or height");
+            Fail(kBmpFileTitle, "Bitmap file " + path + " is larger than 32767 pixels in width or height");
     }
     const int w = width == 0 ? fileWidth : width;
     const int h = height == 0 ? fileHeight : height;
-    if (w < 0 || h < 0) Fail(kTitle, "Image width and height cannot be negative");
-    if (fileWidth < w) Fail(kTitle, "Demo image file width too small");
-    if (fileHeight < h) Fail(kTitle, "Demo image file height too small");
+    if (w < 0 || h < 0) Fail(kBmpFileTitle, "Image width and height cannot be negative");
+    if (fileWidth < w) Fail(kBmpFileTitle, "Demo image file width too small");
+    if (fileHeight < h) Fail(kBmpFileTitle, "Demo image file height too small");
 
     const int stepX = SampleStep(fileWidth, std::max(w, 1));
     const int stepY = SampleStep(fileHeight, std::max(h, 1));

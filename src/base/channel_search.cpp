@@ -17,7 +17,7 @@ bool SameChannel(const SampleRecord& s, int i, std::string_view symbol, std::str
            MiscStringsAreSame(s.Crystal[i], crystal);
 }
 
-bool SameLine(const SampleRecord& s, int i, std::string_view symbol, std::string_view xray) {
+bool ChannelSearchSameLine(const SampleRecord& s, int i, std::string_view symbol, std::string_view xray) {
     return MiscStringsAreSame(s.Symbol[i], symbol) && MiscStringsAreSame(s.Xray[i], xray);
 }
 
@@ -51,11 +51,11 @@ std::int16_t IPOS6(int k, const SampleRecord& sample, const AnalysisRecord& anal
 
 std::int16_t IPOS7(int start, std::string_view symbol, std::string_view xray, const SampleRecord& sample) {
     return FirstChannel("IPOS7", start, sample.AnalyzedChannelCount,
-                        [&](int i) { return SameLine(sample, i, symbol, xray); });
+                        [&](int i) { return ChannelSearchSameLine(sample, i, symbol, xray); });
 }
 
 std::int16_t IPOS8(int n, std::string_view symbol, std::string_view xray, const SampleRecord& sample) {
-    return FirstChannel("IPOS8", 1, n - 1, [&](int i) { return SameLine(sample, i, symbol, xray); });
+    return FirstChannel("IPOS8", 1, n - 1, [&](int i) { return ChannelSearchSameLine(sample, i, symbol, xray); });
 }
 
 std::int16_t IPOS9(std::string_view symbol, const SampleRecord& sample) {
@@ -65,7 +65,8 @@ std::int16_t IPOS9(std::string_view symbol, const SampleRecord& sample) {
 }
 
 std::int16_t IPOS10(std::string_view symbol, std::string_view xray, const SampleRecord& sample) {
-    return FirstChannel("IPOS10", 1, sample.ChannelCount, [&](int i) { return SameLine(sample, i, symbol, xray); });
+    return FirstChannel("IPOS10", 1, sample.ChannelCount,
+                        [&](int i) { return ChannelSearchSameLine(sample, i, symbol, xray); });
 }
 
 std::int16_t IPOS12(std::string_view symbol, int xrayNumber, int motor, int crystalNumber,
@@ -78,7 +79,7 @@ std::int16_t IPOS12(std::string_view symbol, int xrayNumber, int motor, int crys
                             [&](int i) { return SameChannel(sample, i, symbol, xray, motor, crystal); });
     }
     const std::int16_t chan = FirstChannel("IPOS12", 1, sample.AnalyzedChannelCount, [&](int i) {
-        return sample.Motor[i] == 0 && SameLine(sample, i, symbol, xray);
+        return sample.Motor[i] == 0 && ChannelSearchSameLine(sample, i, symbol, xray);
     });
     if (chan == 0) {
         MessageText = "Could not match fixed symbol and xray (" + std::string(symbol) + " " + xray +

@@ -60,7 +60,7 @@ private:
 // The InterfaceType of the SX-50/51 interface library.
 constexpr std::int16_t kSX50Interface = 6;
 
-int FixedSpecs() { return Settings.NumberOfFixedSpecs; }
+int FixedSpectrometerCount() { return Settings.NumberOfFixedSpecs; }
 int Scalers() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
 bool IsTunable(int scaler) { return scaler > Settings.NumberOfFixedSpecs; }
 int MotorOfScaler(int scaler) { return scaler - Settings.NumberOfFixedSpecs; }
@@ -552,7 +552,7 @@ void InitCoefficients(int lineIndex) {
     TableReader in = RunTimeGuard("InitCoefficients", [&] { return TableReader::Open(file); });
     auto& t = Tables;
     for (int j = 1; j <= Settings.NumberOfTunableSpecs; ++j) {
-        const int scaler = FixedSpecs() + j;
+        const int scaler = FixedSpectrometerCount() + j;
         for (int i = 1; i <= t.NumberOfCrystals[scaler]; ++i) {
             const CalibrationRecord r = WaveCalibrateReadWrite2(in);
             const bool match = r.Spectrometer == j && MiscStringsAreSame(r.Crystal, t.CrystalNames[scaler][i]);

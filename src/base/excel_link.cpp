@@ -23,7 +23,7 @@ constexpr std::string_view kNotRunning = "Excel is not running";
 // The n entries 1 to n of `items` (none for n below 1); fewer entries than
 // n put the subscript out of range.
 template <class T>
-std::size_t CountOf(std::span<const T> items, std::int16_t n) {
+std::size_t ExcelLinkCountOf(std::span<const T> items, std::int16_t n) {
     if (n <= 0) return 0;
     if (items.size() < static_cast<std::size_t>(n)) ThrowRunTimeError(kSubscriptOutOfRange);
     return static_cast<std::size_t>(n);
@@ -127,7 +127,7 @@ void ExcelSendLabelToSpreadsheet(std::int16_t force, std::int16_t n, std::string
     if (!LinkToWrite(title)) return;
     RunTimeGuard(title, [&] {
         ExcelLinkState& x = ExcelLink;
-        const std::size_t count = CountOf(columnLabels, n);
+        const std::size_t count = ExcelLinkCountOf(columnLabels, n);
         bool changed = force == 1 || n != x.ExcelLastColumnCount || label != x.ExcelLastLabel;
         for (std::size_t k = 0; k < count && !changed; ++k)
             changed = k >= x.ExcelLastColumnLabels.size() || columnLabels[k] != x.ExcelLastColumnLabels[k];
@@ -153,7 +153,7 @@ void ExcelSendDataToSpreadsheet(std::int16_t n, std::span<const double> values) 
     if (!LinkToWrite(title)) return;
     RunTimeGuard(title, [&] {
         ExcelLinkState& x = ExcelLink;
-        const std::size_t count = CountOf(values, n);
+        const std::size_t count = ExcelLinkCountOf(values, n);
         // The whole row is checked before any of it is written.
         SpreadsheetWorksheet::CheckCell(x.ExcelRowNumber, std::max<std::int64_t>(1, n));
         std::vector<double> row;
@@ -188,7 +188,7 @@ void ExcelSendFileToExcelSheet(const std::string& fileName) {
 void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> fileNames,
                                    std::span<const ExcelCell> dateCells) {
     static constexpr std::string_view title = "ExcelSendFileListToExcelSheet";
-    RunTimeGuard(title, [&] { CountOf(fileNames, n); });
+    RunTimeGuard(title, [&] { ExcelLinkCountOf(fileNames, n); });
     if (!CloseLink()) return;
     OpenLink(title);
     ExcelLinkState& x = ExcelLink;

@@ -21,7 +21,7 @@ namespace {
 // Below this a pivot counts as zero.
 constexpr double kSingularPivot = 1e-100;
 
-void CheckFinite(float v) {
+void LeastSquaresCheckFinite(float v) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
 }
 
@@ -82,7 +82,7 @@ void LeastMathFit(std::int16_t& terms, int points, Span1<const float> x, Span1<c
         LeastGauss(n, solution, moments, matrix);
         for (int r = 1; r <= n; ++r) {
             const auto c = static_cast<float>(solution[r]);
-            CheckFinite(c);
+            LeastSquaresCheckFinite(c);
             coefficients[r] = c;
         }
     });
@@ -163,10 +163,10 @@ void LeastExponential(Span1<const float> x, Span1<const float> y, float n, Span1
                         (x1 - x2);
         const float a = std::exp(L);
         if (!(a > 0)) ThrowRunTimeError(kOverflow);
-        CheckFinite(a);
+        LeastSquaresCheckFinite(a);
         const float c2 =
             -(std::log(y1) + std::log(y2) + n * (std::log(x1) + std::log(x2)) - 2 * std::log(a)) / (x1 + x2);
-        CheckFinite(c2);
+        LeastSquaresCheckFinite(c2);
         coefficients[1] = a;
         coefficients[2] = c2;
         coefficients[3] = n;
@@ -185,7 +185,7 @@ void LeastDeviation(float& deviation, int points, Span1<const float> x, Span1<co
             sum += std::fabs((y[i] - fitted) / y[i]);
         }
         const float d = sum / static_cast<float>(points) * 100;
-        CheckFinite(d);
+        LeastSquaresCheckFinite(d);
         deviation = d;
     });
 }

@@ -22,7 +22,7 @@ public:
     void SetHourglass(bool) override {}
 };
 
-std::unique_ptr<OperatorInterface>& Installed() {
+std::unique_ptr<OperatorInterface>& OperatorInstalled() {
     static std::unique_ptr<OperatorInterface> op = std::make_unique<SilentOperator>();
     return op;
 }
@@ -49,7 +49,7 @@ struct KeptBox {
     int style = 0;
     float seconds = 0;
 };
-std::deque<KeptBox>& Kept() {
+std::deque<KeptBox>& OperatorKept() {
     static std::deque<KeptBox> kept;
     return kept;
 }
@@ -58,10 +58,10 @@ std::deque<KeptBox>& Kept() {
 // holds and releases the operator again; what is left is then shown by that
 // release, in the same order.
 void ShowKept(bool evenHeld = false) {
-    while (!Kept().empty() && (evenHeld || !OperatorHeld())) {
-        const KeptBox b = std::move(Kept().front());
-        Kept().pop_front();
-        OperatorInterface& op = *Installed();
+    while (!OperatorKept().empty() && (evenHeld || !OperatorHeld())) {
+        const KeptBox b = std::move(OperatorKept().front());
+        OperatorKept().pop_front();
+        OperatorInterface& op = *OperatorInstalled();
         try {
             switch (b.kind) {
                 case KeptBox::Kind::Box: op.MsgBox(b.text, b.style, b.title); break;
@@ -81,7 +81,7 @@ void ShowKept(bool evenHeld = false) {
 // once the program is closing no question lets an activity or a start go on
 // (StopAtQuestionWhenClosing). A plain box (OK alone) asks nothing.
 class GatedOperator final : public OperatorInterface {
-    static OperatorInterface& Real() { return *Installed(); }
+    static OperatorInterface& Real() { return *OperatorInstalled(); }
     // A question waits on the operator: inside a transaction it is refused;
     // otherwise what was kept is shown before it, and once the program is
     // closing the caller is stopped before and after it.
@@ -98,7 +98,7 @@ class GatedOperator final : public OperatorInterface {
 public:
     MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
         if (OperatorHeld() && MsgBoxStyle::Buttons(style) == MsgBoxStyle::OkOnly) {
-            Kept().push_back({KeptBox::Kind::Box, std::string(title), std::string(text), style, 0});
+            OperatorKept().push_back({KeptBox::Kind::Box, std::string(title), std::string(text), style, 0});
             return MsgBoxAnswer::Ok;
         }
         if (MsgBoxStyle::Buttons(style) == MsgBoxStyle::OkOnly) {
@@ -117,11 +117,11 @@ public:
     void SetHourglass(bool busy) override { Real().SetHourglass(busy); }
     void MsgBoxTim(std::string_view caption, std::string_view text, float seconds) override {
         if (!OperatorHeld()) return Real().MsgBoxTim(caption, text, seconds);
-        Kept().push_back({KeptBox::Kind::Timed, std::string(caption), std::string(text), 0, seconds});
+        OperatorKept().push_back({KeptBox::Kind::Timed, std::string(caption), std::string(text), 0, seconds});
     }
     void Notice(std::string_view caption, std::string_view text) override {
         if (!OperatorHeld()) return Real().Notice(caption, text);
-        Kept().push_back({KeptBox::Kind::Notice, std::string(caption), std::string(text), 0, 0});
+        OperatorKept().push_back({KeptBox::Kind::Notice, std::string(caption), std::string(text), 0, 0});
     }
     std::int16_t MsgBoxAll(std::string_view caption, std::string_view question) override {
         return Asked([&] { return Real().MsgBoxAll(caption, question); });
@@ -184,8 +184,8 @@ std::uint64_t OperatorUseCount() { return UseCount().load(std::memory_order_rela
 
 std::unique_ptr<OperatorInterface> SetOperator(std::unique_ptr<OperatorInterface> op) {
     if (!op) op = std::make_unique<SilentOperator>();
-    auto previous = std::move(Installed());
-    Installed() = std::move(op);
+    auto previous = std::move(OperatorInstalled());
+    OperatorInstalled() = std::move(op);
     return previous;
 }
 

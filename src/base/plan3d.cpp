@@ -18,10 +18,10 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kPlan3dCrLf = "\r\n";
 constexpr double kTiny = 1e-20;
 
-void Warn(std::string_view title, std::string_view text) {
+void Plan3dWarn(std::string_view title, std::string_view text) {
     Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
 }
 
@@ -96,9 +96,9 @@ std::string Plan3dCalculateSD(int count, Span1<const float> x, Span1<const float
         }
         const float s = std::sqrt(sum / static_cast<float>(count - 1));
         if (!std::isfinite(s)) ThrowRunTimeError(kOverflow);
-        return "Determinate: " + Str(determinant) + std::string(kCrLf) + "Fit Coefficients: " + Str(coefficients[1]) +
-               " " + Str(coefficients[2]) + " " + Str(coefficients[3]) + std::string(kCrLf) +
-               "Standard deviation: " + Str(s);
+        return "Determinate: " + Str(determinant) + std::string(kPlan3dCrLf) +
+               "Fit Coefficients: " + Str(coefficients[1]) + " " + Str(coefficients[2]) + " " + Str(coefficients[3]) +
+               std::string(kPlan3dCrLf) + "Standard deviation: " + Str(s);
     });
 }
 
@@ -106,7 +106,7 @@ std::string Plan3dCalculateTilt(const Plan3dCoefficients& coefficients) {
     static constexpr std::string_view title = "Plan3dCalculateTilt";
     const float c2 = coefficients[2], c3 = coefficients[3];
     if (!(c2 >= -1.0f && c2 <= 1.0f && c3 >= -1.0f && c3 <= 1.0f)) {
-        Warn(title, "Warning: Zero or infinite tilt, cannot calculate specimen tilt for given equation");
+        Plan3dWarn(title, "Warning: Zero or infinite tilt, cannot calculate specimen tilt for given equation");
         return {};
     }
     return RunTimeGuard(title, [&] {
@@ -117,11 +117,11 @@ std::string Plan3dCalculateTilt(const Plan3dCoefficients& coefficients) {
         const float theta = std::sqrt(thetaX * thetaX + thetaY * thetaY);
         constexpr float kRadiansPerDegree = 0.0174532924f;
         const float dx = thetaX / kRadiansPerDegree, dy = thetaY / kRadiansPerDegree, d = theta / kRadiansPerDegree;
-        std::string text = "Specimen tilt in radians: " + std::string(kCrLf) + "ThetaX = " + Str(thetaX) +
-                           " ThetaY= " + Str(thetaY) + " Theta= " + Str(theta) + std::string(kCrLf) +
-                           "Specimen tilt in degrees: " + std::string(kCrLf) + "ThetaX = " + Str(dx) +
+        std::string text = "Specimen tilt in radians: " + std::string(kPlan3dCrLf) + "ThetaX = " + Str(thetaX) +
+                           " ThetaY= " + Str(thetaY) + " Theta= " + Str(theta) + std::string(kPlan3dCrLf) +
+                           "Specimen tilt in degrees: " + std::string(kPlan3dCrLf) + "ThetaX = " + Str(dx) +
                            " ThetaY= " + Str(dy) + " Theta= " + Str(d);
-        if (std::fabs(d) > 0.5f) text += std::string(kCrLf) + "WARNING: Specimen tilt exceeds 0.5 degree";
+        if (std::fabs(d) > 0.5f) text += std::string(kPlan3dCrLf) + "WARNING: Specimen tilt exceeds 0.5 degree";
         return text;
     });
 }

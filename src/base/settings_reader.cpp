@@ -17,13 +17,11 @@
 
 namespace tarvelin {
 
-using namespace settings_detail;
-
 namespace {
 
-constexpr std::string_view kTitle = "InitINI";
+constexpr std::string_view kSettingsReaderTitle = "InitINI";
 
-bool FileExists(const std::string& fileName) {
+bool SettingsReaderFileExists(const std::string& fileName) {
     std::error_code ec;
     return std::filesystem::is_regular_file(fileName, ec);
 }
@@ -32,11 +30,14 @@ bool FileExists(const std::string& fileName) {
 // open database are one set of values: reading starts from what the last
 // loaded file left and hands the result back, so a key present but empty keeps
 // that file's text.
-using FileText = std::pair<std::string PS::*, std::string FileInfoGlobals::*>;
+using FileText = std::pair<std::string ProgramSettings::*, std::string FileInfoGlobals::*>;
 constexpr FileText kFileTexts[] = {
-    {&PS::FileUserName, &FileInfoGlobals::FileUserName},     {&PS::FileTitle, &FileInfoGlobals::FileTitle},
-    {&PS::FileDescription, &FileInfoGlobals::FileDescription}, {&PS::FileCustom1, &FileInfoGlobals::FileCustom1},
-    {&PS::FileCustom2, &FileInfoGlobals::FileCustom2},       {&PS::FileCustom3, &FileInfoGlobals::FileCustom3},
+    {&ProgramSettings::FileUserName, &FileInfoGlobals::FileUserName},
+    {&ProgramSettings::FileTitle, &FileInfoGlobals::FileTitle},
+    {&ProgramSettings::FileDescription, &FileInfoGlobals::FileDescription},
+    {&ProgramSettings::FileCustom1, &FileInfoGlobals::FileCustom1},
+    {&ProgramSettings::FileCustom2, &FileInfoGlobals::FileCustom2},
+    {&ProgramSettings::FileCustom3, &FileInfoGlobals::FileCustom3},
 };
 
 void TakeFileTexts() {
@@ -54,9 +55,9 @@ std::int32_t ToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 
-float& RealOf(ProgramSettings& s, const Target& t) {
-    if (const auto* e = std::get_if<RealElement>(&t)) return (s.*(e->array))[e->index];
-    return s.*std::get<float PS::*>(t);
+float& RealOf(ProgramSettings& s, const settings_detail::Target& t) {
+    if (const auto* e = std::get_if<settings_detail::RealElement>(&t)) return (s.*(e->array))[e->index];
+    return s.*std::get<float ProgramSettings::*>(t);
 }
 
 template <class T, class Convert>
@@ -98,7 +99,7 @@ void InitParseStringToReal(std::string_view text, int count, Span1<float> values
 std::string InitGetINIData(const std::string& fileName, std::string_view section, std::string_view key,
                            std::string_view defaultText) {
     std::optional<IniFile> ini;
-    if (FileExists(fileName)) ini = IniFile::Load(fileName);
+    if (SettingsReaderFileExists(fileName)) ini = IniFile::Load(fileName);
     if (!ini) Fail("InitGetINIData", "Unable to open file " + fileName);
     return ini->ReadText(section, key, defaultText);
 }
@@ -119,11 +120,12 @@ void WriteMenuFileArrayKey(int number, std::string_view runFileName) {
 
 void InitINI() {
     const std::string file = Files.ProgramIniFile;
-    RunTimeGuard(kTitle, [&] {
+    RunTimeGuard(kSettingsReaderTitle, [&] {
         std::optional<IniFile> ini;
-        if (FileExists(file)) ini = IniFile::Load(file);
-        if (!ini) FailAndEnd(kTitle, "Unable to open file " + file);
+        if (SettingsReaderFileExists(file)) ini = IniFile::Load(file);
+        if (!ini) FailAndEnd(kSettingsReaderTitle, "Unable to open file " + file);
         TakeFileTexts();
+        using namespace settings_detail;
         RowReader r(*ini, Settings, file);
         ReadGeneral(r);
         ReadSoftware(r);
@@ -139,17 +141,17 @@ void InitINI() {
     });
 }
 
-void InitINIStartValues() { ClearStoredOnlyWhenGiven(Settings); }
+void InitINIStartValues() { settings_detail::ClearStoredOnlyWhenGiven(Settings); }
 
 namespace settings_detail {
 
 void RowReader::Warn(std::string_view message) const {
-    Operator().MsgBox(std::string(message) + file_, MsgBoxStyle::Exclamation, kTitle);
+    Operator().MsgBox(std::string(message) + file_, MsgBoxStyle::Exclamation, kSettingsReaderTitle);
 }
 
 void RowReader::End(std::string_view message) const { EndWithText(std::string(message) + file_); }
 
-void RowReader::EndWithText(const std::string& text) const { FailAndEnd(kTitle, text); }
+void RowReader::EndWithText(const std::string& text) const { FailAndEnd(kSettingsReaderTitle, text); }
 
 namespace {
 
@@ -193,7 +195,7 @@ void RowReader::Unusable(std::string_view section, const KeyRow& row, const std:
                           std::string(section) + "] of " + file_ + " is not a number this setting can take; " +
                           "its default " + (row.defaultText.empty() ? std::string("0") : std::string(row.defaultText)) +
                           " is used instead.",
-                      MsgBoxStyle::Exclamation, kTitle);
+                      MsgBoxStyle::Exclamation, kSettingsReaderTitle);
 }
 
 void RowReader::Row(std::string_view section, const KeyRow& row) {

@@ -30,7 +30,7 @@ bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 // zeros and none for zero. They live in the record itself: every cell of a
 // printout passes through here, and a string per number cost more than the
 // formatting.
-struct Decimal {
+struct TextDecimal {
     static constexpr int kCapacity = 32;  // 17 digits of a double and a carry, with room
     bool negative = false;
     int count = 0;
@@ -40,8 +40,8 @@ struct Decimal {
     char At(int index) const { return index >= 0 && index < count ? digits[index] : '0'; }
 };
 
-Decimal ToDecimal(double v, int significant) {
-    Decimal d;
+TextDecimal ToDecimal(double v, int significant) {
+    TextDecimal d;
     d.negative = std::signbit(v) && v != 0.0;
     if (v == 0.0 || !std::isfinite(v)) return d;
     // Locale-independent "d.dddddde+XX".
@@ -50,7 +50,7 @@ Decimal ToDecimal(double v, int significant) {
                                           significant - 1).ptr;
     const char* p = buf;
     for (; p < end && *p != 'e'; ++p)
-        if (*p != '.' && d.count < Decimal::kCapacity) d.digits[d.count++] = *p;
+        if (*p != '.' && d.count < TextDecimal::kCapacity) d.digits[d.count++] = *p;
     int exponent = 0;
     if (p < end) {
         ++p;
@@ -73,7 +73,7 @@ constexpr int kDoubleDigits = 15;
 // the rounding (halves to even, as to_chars rounds) is decided without
 // error. Covers 2^-17 up to 2^63, where every product fits 64 bits; false
 // for any other value, which takes the general way.
-bool SingleDigits(float v, Decimal& d) {
+bool SingleDigits(float v, TextDecimal& d) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     const int field = static_cast<int>((bits >> 23) & 0xFFu);
@@ -152,14 +152,14 @@ bool SingleDigits(float v, Decimal& d) {
     return true;
 }
 
-Decimal ToDecimal(float v) {
-    Decimal d;
+TextDecimal ToDecimal(float v) {
+    TextDecimal d;
     if (SingleDigits(v, d)) return d;
     return ToDecimal(static_cast<double>(v), kSingleDigits);
 }
 
 // Rounds to `decimals` places after the point, halves away from zero.
-void RoundTo(Decimal& d, int decimals) {
+void RoundTo(TextDecimal& d, int decimals) {
     const int keep = d.point + decimals;
     if (keep >= d.count) return;
     if (keep < 0) {
@@ -193,7 +193,7 @@ void AppendExponent(std::string& out, int exponent, int width) {
     out.append(buf, static_cast<std::size_t>(size));
 }
 
-std::string PlainText(const Decimal& d, int significant, bool blank, bool leadingZero) {
+std::string PlainText(const TextDecimal& d, int significant, bool blank, bool leadingZero) {
     std::string out;
     if (d.negative) out += '-';
     else if (blank) out += ' ';
@@ -317,7 +317,7 @@ const PatternSections& PatternOf(std::string_view pattern) {
 
 // Puts `n` digits of `d` from index `from` on at `p`: '0' outside its
 // digits. Returns the end.
-char* PutDigits(char* p, const Decimal& d, int from, int n) {
+char* PutDigits(char* p, const TextDecimal& d, int from, int n) {
     for (int i = from; i < from + n; ++i) *p++ = d.At(i);
     return p;
 }
@@ -331,7 +331,7 @@ char* PutText(char* p, std::string_view text) {
 // Every part is decided first and the text written in place at once: a
 // printout writes hundreds of numbers per sample, and growing the string a
 // piece at a time cost more than deciding the digits.
-void FormatDecimal(Decimal d, std::string_view pattern, std::string& out, std::size_t width) {
+void FormatDecimal(TextDecimal d, std::string_view pattern, std::string& out, std::size_t width) {
     const PatternSections& sections = PatternOf(pattern);
     const bool ownNegative = d.negative && sections.ownNegative;
     const NumberPattern& np = ownNegative ? sections.negative : sections.positive;
@@ -465,7 +465,7 @@ std::string StrPlain(int v) { return std::to_string(v); }
 
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool TextIsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // The decimal number at the start of `s`: an optional sign, digits with an
 // optional point, and an exponent (E or D) when digits follow its letter.
@@ -482,7 +482,7 @@ std::size_t ScanNumber(std::string_view s, double& value) {
     }
     const std::size_t mantissaStart = number.size();
     bool digits = false, point = false;
-    for (; i < s.size() && (IsDigit(s[i]) || (s[i] == '.' && !point)); ++i) {
+    for (; i < s.size() && (TextIsDigit(s[i]) || (s[i] == '.' && !point)); ++i) {
         digits = digits || s[i] != '.';
         point = point || s[i] == '.';
         number += s[i];
@@ -498,7 +498,7 @@ std::size_t ScanNumber(std::string_view s, double& value) {
         const bool negativeExponent = s[j] == '-';
         if (s[j] == '-' || s[j] == '+') ++j;
         const std::size_t firstDigit = j;
-        for (; j < s.size() && IsDigit(s[j]); ++j) exponent = std::min(exponent * 10 + (s[j] - '0'), 100000L);
+        for (; j < s.size() && TextIsDigit(s[j]); ++j) exponent = std::min(exponent * 10 + (s[j] - '0'), 100000L);
         if (j > firstDigit) {
             number += 'e' + std::string(s.substr(i + 1, j - i - 1));
             if (negativeExponent) exponent = -exponent;

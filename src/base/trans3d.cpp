@@ -15,7 +15,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kTrans3dCrLf = "\r\n";
 
 void CheckSize(std::int16_t n) {
     if (n < 1 || n > 3) ThrowRunTimeError(kSubscriptOutOfRange);
@@ -24,7 +24,7 @@ void CheckSize(std::int16_t n) {
 // The points as the log shows them: the number, then X and Y, and Z and W
 // only when the stage has those axes.
 void LogPoints(std::string_view heading, const Trans3dPoints& points) {
-    IOWriteLog(std::string(kCrLf) + std::string(heading));
+    IOWriteLog(std::string(kTrans3dCrLf) + std::string(heading));
     for (int i = 1; i <= MAXFIDPOINTS; ++i) {
         std::string line = Str(i) + " " + MiscAutoFormat(points[i][1]) + MiscAutoFormat(points[i][2]);
         if (Settings.NumberOfStageMotors > 2) line += MiscAutoFormat(points[i][3]);
@@ -36,7 +36,7 @@ void LogPoints(std::string_view heading, const Trans3dPoints& points) {
 std::string MatrixCell(double v) { return FormatText(FormatNumber(v, "#.00e+00"), "@@@@@@@@@"); }
 
 std::string MatrixLine(double a, double b, double c) {
-    return MatrixCell(a) + " " + MatrixCell(b) + " " + MatrixCell(c) + std::string(kCrLf);
+    return MatrixCell(a) + " " + MatrixCell(b) + " " + MatrixCell(c) + std::string(kTrans3dCrLf);
 }
 
 // The edge vectors a = P2 - P1, b = P3 - P2 and the normal n = a x b.
@@ -130,10 +130,10 @@ void Trans3dCalculateMatrixVector(const Trans3dPoints& oldPoints, const Trans3dP
                 if (!std::isfinite(r[i][k])) ThrowRunTimeError(kOverflow);
         }
 
-        IOWriteLog(std::string(kCrLf) + "Fiducial Rotation Matrix:");
+        IOWriteLog(std::string(kTrans3dCrLf) + "Fiducial Rotation Matrix:");
         IOWriteLog(MatrixLine(r[1][1], r[1][2], r[1][3]) + MatrixLine(r[2][1], r[2][2], r[2][3]) +
                    MatrixLine(r[3][1], r[3][2], r[3][3]));
-        IOWriteLog(std::string(kCrLf) + "Fiducial Translation Matrix:");
+        IOWriteLog(std::string(kTrans3dCrLf) + "Fiducial Translation Matrix:");
         IOWriteLog(MatrixLine(t[1], t[2], t[3]));
         rotation = r;
         translation = t;

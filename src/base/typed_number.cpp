@@ -35,8 +35,8 @@ std::optional<double> ReadTyped(std::string_view text) {
     return ParseNumber(typed);
 }
 
-[[noreturn]] void Refuse(std::string_view title, const TypedBox& box, std::string_view typed, bool number,
-                         std::string_view outOfRange, int style) {
+[[noreturn]] void TypedNumberRefuse(std::string_view title, const TypedBox& box, std::string_view typed, bool number,
+                                    std::string_view outOfRange, int style) {
     const std::string shown = Trim(typed);
     const std::string must = " (must be " + box.RangeText() + ")";
     if (!number)
@@ -120,32 +120,32 @@ std::string TypedBox::RangeText() const {
 double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::string_view typed,
                           std::string_view outOfRange, int style) {
     const std::optional<double> value = ReadTyped(typed);
-    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
-    if (!box.Holds(*value)) Refuse(title, box, typed, true, outOfRange, style);
+    if (!value || std::isnan(*value)) TypedNumberRefuse(title, box, typed, false, outOfRange, style);
+    if (!box.Holds(*value)) TypedNumberRefuse(title, box, typed, true, outOfRange, style);
     return *value;
 }
 
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange, int style) {
     const std::optional<double> value = ReadTyped(typed);
-    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
+    if (!value || std::isnan(*value)) TypedNumberRefuse(title, box, typed, false, outOfRange, style);
     // Held in one precision, the one it is kept in, as a motor's travel and
     // every stored single are: the typed number as the single it becomes,
     // against the ends as singles hold them, so that the end a refusal names
     // (25.4, 0.1) is taken however it is typed or shown.
     const QuantityRange range{
         .Name = "", .Low = box.Low, .High = box.High, .LowOpen = box.LowOpen, .HighOpen = box.HighOpen};
-    if (!range.HoldsSingle(*value)) Refuse(title, box, typed, true, outOfRange, style);
+    if (!range.HoldsSingle(*value)) TypedNumberRefuse(title, box, typed, true, outOfRange, style);
     return static_cast<float>(*value);
 }
 
 double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed, Halves halves,
                          std::string_view outOfRange, int style) {
     const std::optional<double> value = ReadTyped(typed);
-    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
+    if (!value || std::isnan(*value)) TypedNumberRefuse(title, box, typed, false, outOfRange, style);
     // nearbyint rounds halves to even in the default rounding mode.
     const double whole = halves == Halves::ToEven ? std::nearbyint(*value) : std::round(*value);
-    if (!box.Holds(whole)) Refuse(title, box, typed, true, outOfRange, style);
+    if (!box.Holds(whole)) TypedNumberRefuse(title, box, typed, true, outOfRange, style);
     return whole + 0.0;  // "-0.4" is 0, not -0
 }
 

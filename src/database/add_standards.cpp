@@ -16,7 +16,7 @@ namespace tarvelin {
 
 namespace {
 
-std::string NotFound(std::int16_t number) {
+std::string AddStandardsNotFound(std::int16_t number) {
     return "Standard number " + Str(static_cast<int>(number)) + " was not found in " + ProgramData.StandardDatabaseFile;
 }
 
@@ -78,7 +78,7 @@ void AddStdLoad() {
 
 void AddStdAddToList(std::int16_t number) {
     const std::int16_t row = StandardGetRow(number);
-    if (row == 0) Fail("AddStdAddToList", NotFound(number));
+    if (row == 0) Fail("AddStdAddToList", AddStandardsNotFound(number));
     AddStd.Current.push_back({StandardGetString(row), number});
 }
 
@@ -89,7 +89,7 @@ void AddStdCheck(std::int16_t number) {
         Fail(title, "Standard number " + Str(static_cast<int>(number)) + " is already in the run");
     if (RunStandardList.NumberOfStandards + LivePending() >= MAXSTD)
         Fail(title, "Too many standards are already in the run");
-    if (StandardGetRow(number) == 0) Fail(title, NotFound(number));
+    if (StandardGetRow(number) == 0) Fail(title, AddStandardsNotFound(number));
     if (a.AddStdPendingCount >= MAXSTD) CompactPending();
     a.AddStdPendingNumbers[++a.AddStdPendingCount] = number;
     AddStdAddToList(number);
@@ -174,7 +174,7 @@ void AddStdCancel() {
 void AddStdSaveStd(std::int16_t number) {
     static constexpr std::string_view title = "AddStdSaveStd";
     const std::int16_t row = StandardGetRow(number);
-    if (row == 0) Fail(title, NotFound(number));
+    if (row == 0) Fail(title, AddStandardsNotFound(number));
     RunStandardTable& list = RunStandardList;
     if (list.NumberOfStandards >= MAXSTD) Fail(title, "Too many standards are already in the run");
     const int k = ++list.NumberOfStandards;

@@ -17,47 +17,46 @@ namespace tarvelin {
 namespace {
 
 using C = CurrentParameterArrays;
-using enum CurrentDefault;
 
 const CurrentColumn kColumns[] = {
-    {"CurOnCountTime", &C::CurOnCountTime, OnPeakTime},
-    {"CurHiCountTime", &C::CurHiCountTime, OffPeakTime},
-    {"CurLoCountTime", &C::CurLoCountTime, OffPeakTime},
-    {"CurPeakCountTime", &C::CurPeakCountTime, PeakingTime},
-    {"CurWaveCountTime", &C::CurWaveCountTime, WavescanTime},
-    {"CurQuickCountTime", &C::CurQuickCountTime, QuickscanTime},
-    {"CurUnknownCountFactor", &C::CurUnknownCountFactor, One},
-    {"CurUnknownMaxCount", &C::CurUnknownMaxCount, MaxCount},
-    {"CurOrderNumber", &C::CurOrderNumber, Zero},
-    {"CurStdBackgroundType", &C::CurStdBackgroundType, Zero},
-    {"CurUnkBackgroundType", &C::CurUnkBackgroundType, Zero},
-    {"CurOnPeak", &C::CurOnPeak, Zero},
-    {"CurHiPeak", &C::CurHiPeak, Zero},
-    {"CurLoPeak", &C::CurLoPeak, Zero},
-    {"CurDeadTime", &C::CurDeadTime, Zero},
-    {"CurBaseline", &C::CurBaseline, Zero},
-    {"CurWindow", &C::CurWindow, Zero},
-    {"CurGain", &C::CurGain, Zero},
-    {"CurBias", &C::CurBias, Zero},
-    {"CurInteDiffMode", &C::CurInteDiffMode, Zero},
-    {"CurWaveScanHiPeak", &C::CurWaveScanHiPeak, Zero},
-    {"CurWaveScanLoPeak", &C::CurWaveScanLoPeak, Zero},
-    {"CurWaveScanPoint", &C::CurWaveScanPoint, Zero},
-    {"CurPeakScanHiPeak", &C::CurPeakScanHiPeak, Zero},
-    {"CurPeakScanLoPeak", &C::CurPeakScanLoPeak, Zero},
-    {"CurPeakScanPoint", &C::CurPeakScanPoint, Zero},
-    {"CurPeakingStartSize", &C::CurPeakingStartSize, Zero},
-    {"CurPeakingStopSize", &C::CurPeakingStopSize, Zero},
-    {"CurMinimumPeakToBackground", &C::CurMinimumPeakToBackground, Zero},
-    {"CurMinimumPeakCount", &C::CurMinimumPeakCount, Zero},
-    {"CurMaximumPeakAttempt", &C::CurMaximumPeakAttempt, Zero},
-    {"CurEDSWeightPercentsElementFlag", &C::CurEDSWeightPercentsElementFlag, Zero},
-    {"CurDetectorSlitSize", &C::CurDetectorSlitSize, Zero},
-    {"CurDetectorSlitPosition", &C::CurDetectorSlitPosition, Zero},
-    {"CurDetectorMode", &C::CurDetectorMode, Zero},
-    {"CurIntegratedIntensitiesUseIntegratedFlag", &C::CurIntegratedIntensitiesUseIntegratedFlag, Zero},
-    {"CurIntegratedIntensitiesInitialStepSize", &C::CurIntegratedIntensitiesInitialStepSize, Zero},
-    {"CurIntegratedIntensitiesMinimumStepSize", &C::CurIntegratedIntensitiesMinimumStepSize, Zero},
+    {"CurOnCountTime", &C::CurOnCountTime, CurrentDefault::OnPeakTime},
+    {"CurHiCountTime", &C::CurHiCountTime, CurrentDefault::OffPeakTime},
+    {"CurLoCountTime", &C::CurLoCountTime, CurrentDefault::OffPeakTime},
+    {"CurPeakCountTime", &C::CurPeakCountTime, CurrentDefault::PeakingTime},
+    {"CurWaveCountTime", &C::CurWaveCountTime, CurrentDefault::WavescanTime},
+    {"CurQuickCountTime", &C::CurQuickCountTime, CurrentDefault::QuickscanTime},
+    {"CurUnknownCountFactor", &C::CurUnknownCountFactor, CurrentDefault::One},
+    {"CurUnknownMaxCount", &C::CurUnknownMaxCount, CurrentDefault::MaxCount},
+    {"CurOrderNumber", &C::CurOrderNumber, CurrentDefault::Zero},
+    {"CurStdBackgroundType", &C::CurStdBackgroundType, CurrentDefault::Zero},
+    {"CurUnkBackgroundType", &C::CurUnkBackgroundType, CurrentDefault::Zero},
+    {"CurOnPeak", &C::CurOnPeak, CurrentDefault::Zero},
+    {"CurHiPeak", &C::CurHiPeak, CurrentDefault::Zero},
+    {"CurLoPeak", &C::CurLoPeak, CurrentDefault::Zero},
+    {"CurDeadTime", &C::CurDeadTime, CurrentDefault::Zero},
+    {"CurBaseline", &C::CurBaseline, CurrentDefault::Zero},
+    {"CurWindow", &C::CurWindow, CurrentDefault::Zero},
+    {"CurGain", &C::CurGain, CurrentDefault::Zero},
+    {"CurBias", &C::CurBias, CurrentDefault::Zero},
+    {"CurInteDiffMode", &C::CurInteDiffMode, CurrentDefault::Zero},
+    {"CurWaveScanHiPeak", &C::CurWaveScanHiPeak, CurrentDefault::Zero},
+    {"CurWaveScanLoPeak", &C::CurWaveScanLoPeak, CurrentDefault::Zero},
+    {"CurWaveScanPoint", &C::CurWaveScanPoint, CurrentDefault::Zero},
+    {"CurPeakScanHiPeak", &C::CurPeakScanHiPeak, CurrentDefault::Zero},
+    {"CurPeakScanLoPeak", &C::CurPeakScanLoPeak, CurrentDefault::Zero},
+    {"CurPeakScanPoint", &C::CurPeakScanPoint, CurrentDefault::Zero},
+    {"CurPeakingStartSize", &C::CurPeakingStartSize, CurrentDefault::Zero},
+    {"CurPeakingStopSize", &C::CurPeakingStopSize, CurrentDefault::Zero},
+    {"CurMinimumPeakToBackground", &C::CurMinimumPeakToBackground, CurrentDefault::Zero},
+    {"CurMinimumPeakCount", &C::CurMinimumPeakCount, CurrentDefault::Zero},
+    {"CurMaximumPeakAttempt", &C::CurMaximumPeakAttempt, CurrentDefault::Zero},
+    {"CurEDSWeightPercentsElementFlag", &C::CurEDSWeightPercentsElementFlag, CurrentDefault::Zero},
+    {"CurDetectorSlitSize", &C::CurDetectorSlitSize, CurrentDefault::Zero},
+    {"CurDetectorSlitPosition", &C::CurDetectorSlitPosition, CurrentDefault::Zero},
+    {"CurDetectorMode", &C::CurDetectorMode, CurrentDefault::Zero},
+    {"CurIntegratedIntensitiesUseIntegratedFlag", &C::CurIntegratedIntensitiesUseIntegratedFlag, CurrentDefault::Zero},
+    {"CurIntegratedIntensitiesInitialStepSize", &C::CurIntegratedIntensitiesInitialStepSize, CurrentDefault::Zero},
+    {"CurIntegratedIntensitiesMinimumStepSize", &C::CurIntegratedIntensitiesMinimumStepSize, CurrentDefault::Zero},
 };
 
 // "No maximum" for the unknown's count limit.
@@ -68,21 +67,29 @@ bool InFile(std::string_view column) { return RunFileHasColumn(FileInfo.RunFileV
 
 double DefaultValue(CurrentDefault d) {
     switch (d) {
-        case OnPeakTime: return Settings.DefaultOnPeakCountTime;
-        case OffPeakTime: return Settings.DefaultOffPeakCountTime;
-        case PeakingTime: return Settings.DefaultPeakingCountTime;
-        case WavescanTime: return Settings.DefaultWavescanCountTime;
-        case QuickscanTime: return Settings.DefaultQuickscanCountTime;
-        case One: return 1;
-        case MaxCount: return ProgramData.DefaultMaxCount;
-        case Zero: break;
+        case CurrentDefault::OnPeakTime:
+            return Settings.DefaultOnPeakCountTime;
+        case CurrentDefault::OffPeakTime:
+            return Settings.DefaultOffPeakCountTime;
+        case CurrentDefault::PeakingTime:
+            return Settings.DefaultPeakingCountTime;
+        case CurrentDefault::WavescanTime:
+            return Settings.DefaultWavescanCountTime;
+        case CurrentDefault::QuickscanTime:
+            return Settings.DefaultQuickscanCountTime;
+        case CurrentDefault::One:
+            return 1;
+        case CurrentDefault::MaxCount:
+            return ProgramData.DefaultMaxCount;
+        case CurrentDefault::Zero:
+            break;
     }
     return 0;
 }
 
 // Count times and the count factor may not be stored as 0 for an analysed
 // channel: 0 there means "not set", which the default replaces.
-bool ZeroMeansDefault(CurrentDefault d) { return d != Zero && d != MaxCount; }
+bool ZeroMeansDefault(CurrentDefault d) { return d != CurrentDefault::Zero && d != CurrentDefault::MaxCount; }
 
 template <class T>
 void SetDefault(T& element, CurrentDefault d) {

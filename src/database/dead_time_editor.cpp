@@ -16,7 +16,7 @@ namespace tarvelin {
 
 namespace {
 
-int ScalerCount() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
+int DeadTimeEditorScalerCount() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void GetDeadLoad() {
     g.Selected.assign(g.Items.size(), false);
     if (!g.Selected.empty()) g.Selected.back() = true;
     g.Scalers.clear();
-    for (int i = 1; i <= ScalerCount() && i <= MAXSPEC; ++i) g.Scalers.push_back(Tables.ScalerLabels[i]);
+    for (int i = 1; i <= DeadTimeEditorScalerCount() && i <= MAXSPEC; ++i) g.Scalers.push_back(Tables.ScalerLabels[i]);
     g.ScalerIndex = g.LastScaler >= 1 && g.LastScaler <= static_cast<int>(g.Scalers.size()) ? g.LastScaler - 1 : -1;
     GetDeadSetDeadTime();
 }
@@ -40,7 +40,7 @@ void GetDeadSelectAll() { GetDead.Selected.assign(GetDead.Items.size(), true); }
 
 void GetDeadSetDeadTime() {
     const int scaler = GetDead.ScalerIndex + 1;
-    if (scaler < 1 || scaler > ScalerCount() || scaler > MAXSPEC) return;
+    if (scaler < 1 || scaler > DeadTimeEditorScalerCount() || scaler > MAXSPEC) return;
     GetDead.DeadTimeText = StrNoBlank(Tables.ScalerDeadTimes[scaler] * 1.0e6f);
 }
 
@@ -49,7 +49,7 @@ void GetDeadSave() {
     auto& g = GetDead;
     const float deadTime = CheckedTypedSingle(title, quantity::kDeadTime.Box("Deadtime (usec)"), g.DeadTimeText);
     const int scaler = g.ScalerIndex + 1;
-    if (scaler < 1 || scaler > ScalerCount() || scaler > MAXSPEC) Fail(title, "Invalid scaler number");
+    if (scaler < 1 || scaler > DeadTimeEditorScalerCount() || scaler > MAXSPEC) Fail(title, "Invalid scaler number");
     g.LastScaler = scaler;
 
     std::vector<std::int16_t> rows;

@@ -33,14 +33,14 @@ Database OpenOtherRun(const std::string& fileName) {
     return Database::Open(fileName, ProgramData.RunDatabaseExclusive, true);
 }
 
-bool Exists(const std::string& name) {
+bool FileSetupsExists(const std::string& name) {
     std::error_code ec;
     return std::filesystem::exists(name, ec);
 }
 
 // "St " + number in 4 + " Set " + set in 3..., as every list of samples shows them.
-std::string SampleLabel(std::int16_t type, std::int16_t number, std::int16_t set, std::string_view flag,
-                        std::string_view name) {
+std::string FileSetupsSampleLabel(std::int16_t type, std::int16_t number, std::int16_t set, std::string_view flag,
+                                  std::string_view name) {
     const std::string n = FormatText(std::to_string(number), "@@@@");
     switch (type) {
     case 1: return "St " + n + " Set " + FormatText(std::to_string(set), "@@@") + " " + std::string(flag) + std::string(name);
@@ -140,7 +140,7 @@ void DataFileSetupLoad(const std::string& fileName, std::string& user, std::stri
     user.clear();
     title.clear();
     if (fileName.empty()) Fail(procedure, kRunFileNameBlank);
-    if (!Exists(fileName))
+    if (!FileSetupsExists(fileName))
         Fail(procedure, "File " + fileName + " does not exist. Please try again with another file.");
     RunFileSwitch other;
     other.PointAt(fileName, FileInfoGetVersion(fileName, "TARVELIN"));
@@ -186,8 +186,8 @@ std::vector<FileSetupListItem> DataFileSetupLoadSampleList(const std::string& fi
                 db.Select("SELECT Line.Status FROM Line WHERE Line.LineToRow = ? and Line.Status = ?",
                           {Value(rowOrder), FlagValue(true)})
                     .RecordCount() > 0;
-            items.push_back({SampleLabel(type, rs.Integer("Numbers"), rs.Integer("Sets"), good ? " " : " * ",
-                                         rs.Text("Names")),
+            items.push_back({FileSetupsSampleLabel(type, rs.Integer("Numbers"), rs.Integer("Sets"), good ? " " : " * ",
+                                                   rs.Text("Names")),
                              rowOrder});
             if (type == 2) lastUnknownIndex = static_cast<int>(items.size()) - 1;
         }
@@ -293,8 +293,8 @@ void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string ot
     for (int k = other.NumberOfSamples; k >= 1; --k) {
         if (other.SampleTypes[k] != 1 || other.SampleDeletedFlags[k]) continue;
         runFile.PointAt(otherFile, b);
-        const bool read = readEach(SampleLabel(other.SampleTypes[k], other.SampleNumbers[k], other.SampleSets[k], "",
-                                               other.SampleNames[k]) +
+        const bool read = readEach(FileSetupsSampleLabel(other.SampleTypes[k], other.SampleNumbers[k],
+                                                         other.SampleSets[k], "", other.SampleNames[k]) +
                                        " of " + otherFile,
                                    [&] { DataGetMDBSample(static_cast<std::int16_t>(k), work); });
         runFile.PointAt(currentFile, a);

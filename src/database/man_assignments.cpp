@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::string_view kKey = "MANSymbol = ? AND MANXray = ? AND MANMotor = ? AND MANCrystal = ?";
 
-Params KeyOf(const SampleRecord& s, int chan) {
+Params ManAssignmentsKeyOf(const SampleRecord& s, int chan) {
     return {Trim(s.Symbol[chan]), Trim(s.Xray[chan]), static_cast<int>(s.Motor[chan]), Trim(s.Crystal[chan])};
 }
 
@@ -69,7 +69,7 @@ void Load(Database& db, const SampleRecord& sample, MANFields& f) {
         f.MANLinearFitOrder[chan] = 0;
         f.MANAbsCorFlag[chan] = 0;
         for (int slot = 1; slot <= MAXMAN; ++slot) f.MANStdAssign[slot][chan] = 0;
-        const Params key = KeyOf(sample, chan);
+        const Params key = ManAssignmentsKeyOf(sample, chan);
         int slot = 0;
         if (keys.empty()) continue;
         rs.MoveFirst();
@@ -144,7 +144,7 @@ void Save(Database& db, const SampleRecord& sample) {
     for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
         // Every analysed channel replaces its rows, also one whose standards
         // were all removed: otherwise the removal would not be kept.
-        db.Execute("DELETE FROM MAN WHERE " + std::string(kKey), KeyOf(sample, chan));
+        db.Execute("DELETE FROM MAN WHERE " + std::string(kKey), ManAssignmentsKeyOf(sample, chan));
         Recordset rs = db.OpenTable("MAN");
         for (int slot = 1; slot <= MAXMAN; ++slot) {
             const std::int16_t standard = sample.MANStdAssign[slot][chan];

@@ -29,7 +29,7 @@ namespace {
 
 // Boundary points, fiducial sets and multiple setups travel between the
 // position database and a run unchanged, so both files define them alike.
-TableDef RunTable(std::string_view name) {
+TableDef PositionDatabaseRunTable(std::string_view name) {
     for (auto& def : RunTableDefs())
         if (MiscStringsAreSame(def.Name, name)) return def;
     throw DatabaseError("The table " + std::string(name) + " does not exist.");
@@ -89,13 +89,13 @@ bool PositionFileExists(const std::string& name) {
 
 // The columns of Sample that later versions added, with what every older
 // row gets; `multiple` adds the Multiple table.
-struct UpgradeStep {
+struct PositionDatabaseUpgradeStep {
     bool (*applies)(float version);
     std::vector<std::pair<FieldDef, Value>> columns;
     bool multiple = false;
 };
 
-std::vector<UpgradeStep> UpgradeSteps() {
+std::vector<PositionDatabaseUpgradeStep> PositionDatabaseUpgradeSteps() {
     const auto& p = Instrument.MotorPositions;
     return {
         {[](float v) { return v < 4.75f; },
@@ -118,7 +118,8 @@ std::string Between(double low, double high) {
 }
 
 // The fault of a number field, or "".
-std::string NumberFault(const Recordset& rs, std::string_view name, double low, double high, bool whole) {
+std::string PositionDatabaseNumberFault(const Recordset& rs, std::string_view name, double low, double high,
+                                        bool whole) {
     double d = 0;
     try {
         d = StoredDouble(rs.Get(name), {}, name);  // the number as stored, not rounded
@@ -145,7 +146,8 @@ std::string TextFault(const Recordset& rs, std::string_view name, std::size_t wi
 }  // namespace
 
 std::vector<TableDef> PositionTableDefs() {
-    return {SampleTableDef(), PositionTableDef(), RunTable("Digitize"), RunTable("Fiducial"), RunTable("Multiple")};
+    return {SampleTableDef(), PositionTableDef(), PositionDatabaseRunTable("Digitize"),
+            PositionDatabaseRunTable("Fiducial"), PositionDatabaseRunTable("Multiple")};
 }
 
 const std::string& PositionDatabaseFileName() {
@@ -233,7 +235,7 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
     for (const Number& n : numbers) {
         if (!rs.HasField(n.name)) continue;
         if (n.zeroIsNone && rs.Get(n.name).IsNumber() && rs.Get(n.name).Number() == 0) continue;
-        if (std::string fault = NumberFault(rs, n.name, n.low, n.high, n.whole); !fault.empty())
+        if (std::string fault = PositionDatabaseNumberFault(rs, n.name, n.low, n.high, n.whole); !fault.empty())
             return named(n.name, fault);
     }
     if (rs.HasField("FiducialSets")) {
@@ -318,13 +320,13 @@ void PositionUpdateMDBFile() {
         {
             TransactionGuard transaction(title, fileName);
             bool upgraded = false;
-            for (const auto& step : UpgradeSteps()) {
+            for (const auto& step : PositionDatabaseUpgradeSteps()) {
                 if (!step.applies(version)) continue;
                 for (const auto& [field, value] : step.columns) {
                     if (!db.HasField("Sample", field.Name)) db.AddField("Sample", field);
                     db.Execute("UPDATE Sample SET \"" + field.Name + "\" = ?", {value});
                 }
-                if (step.multiple && !db.HasTable("Multiple")) db.CreateTable(RunTable("Multiple"));
+                if (step.multiple && !db.HasTable("Multiple")) db.CreateTable(PositionDatabaseRunTable("Multiple"));
                 upgraded = true;
             }
             if (upgraded) {

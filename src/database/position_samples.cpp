@@ -53,7 +53,7 @@ void AddMultipleRows(Database& db, std::int16_t row, const PositionSampleRecord&
     }
 }
 
-std::int32_t Count(Database& db, std::string_view sql, const Params& params) {
+std::int32_t PositionSamplesCount(Database& db, std::string_view sql, const Params& params) {
     Recordset rs = db.Select(sql, params);
     return rs.Long("N");
 }
@@ -65,12 +65,13 @@ void PositionAddSample(std::int16_t row, const PositionSampleRecord& sample) {
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
-        if (Count(db, "SELECT COUNT(*) AS N FROM Sample WHERE Types <> 0", {}) >= MAXPOSITIONSAMPLES)
+        if (PositionSamplesCount(db, "SELECT COUNT(*) AS N FROM Sample WHERE Types <> 0", {}) >= MAXPOSITIONSAMPLES)
             Fail(title,
                  "Too many position samples are in the position database. Please export unused samples to .POS "
                  "files and delete them from the position database and try again.");
         if (sample.Types == 1 &&
-            Count(db, "SELECT COUNT(*) AS N FROM Sample WHERE Types = 1 AND Numbers = ?", {sample.Numbers}) > 0)
+            PositionSamplesCount(db, "SELECT COUNT(*) AS N FROM Sample WHERE Types = 1 AND Numbers = ?",
+                                 {sample.Numbers}) > 0)
             Fail(title, "Position standard " + Str(sample.Numbers) + " already exists");
         Recordset rs = db.OpenTable("Sample");
         rs.Seek("Sample Rows", row);
@@ -242,7 +243,8 @@ void PositionCheckStandard(std::int16_t standardNumber, std::int16_t& row, std::
         const std::int16_t found = rs.Eof() ? std::int16_t{0} : rs.Integer("RowOrder");
         std::int16_t points = 0;
         if (found != 0)
-            points = CheckedInt16(Count(db, "SELECT COUNT(*) AS N FROM Position WHERE PosToRow = ?", {found}));
+            points = CheckedInt16(
+                PositionSamplesCount(db, "SELECT COUNT(*) AS N FROM Position WHERE PosToRow = ?", {found}));
         row = found;
         count = points;
     });

@@ -58,7 +58,7 @@ constexpr std::string_view kNominalBeam = "NominalBeam";
 
 // The order is the order of reading and writing. The 75th column of the
 // record, AcquireEDSWeightPercentsUseFlag, is neither read nor written.
-constexpr RunOptionColumn kColumns[] = {
+constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&D::NominalBeam>(kNominalBeam),
     Col<&O::IABS>("IABS"),
     Col<&O::IZED>("IZED"),
@@ -135,13 +135,13 @@ constexpr RunOptionColumn kColumns[] = {
     Col<&O::IELC>("IELC"),
 };
 
-bool InFile(const RunOptionColumn& c) { return RunFileHasColumn(FileInfo.RunFileVersion, "Run", c.Column); }
+bool RunOptionsInFile(const RunOptionColumn& c) { return RunFileHasColumn(FileInfo.RunFileVersion, "Run", c.Column); }
 
 // Calls f(column, global) for each column the open run's version has, in order.
 template <class F>
 void ForEachColumnInFile(RunOptionGlobals& g, F&& f) {
-    for (const RunOptionColumn& c : kColumns)
-        if (InFile(c)) std::visit([&](auto* field) { f(c, field); }, c.Global(g));
+    for (const RunOptionColumn& c : kRunOptionsColumns)
+        if (RunOptionsInFile(c)) std::visit([&](auto* field) { f(c, field); }, c.Global(g));
 }
 
 // A factor of 0 or 1 means the file and the program hold the same number.
@@ -260,7 +260,7 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
         g.Options.IELC = 1;
     }
 
-    if (InFile(kColumns[0])) {
+    if (RunOptionsInFile(kRunOptionsColumns[0])) {
         g.Data.NominalBeam =
             LoadNominalBeam(storedNominal, storedNominalText, g.Settings.FaradayCountsToCurrentFactor);
         g.Data.StoredNominalBeam = storedNominal ? static_cast<float>(*storedNominal) : 0;
@@ -305,7 +305,7 @@ void SaveRunOptions(Database& db, RunOptionGlobals& g) {
 // value of another run, or of none, would not give that current.
 void TakeLoadedRunOptions(RunOptionGlobals& loaded) {
     RunOptionGlobals live = LiveRunOptionGlobals();
-    for (const RunOptionColumn& c : kColumns)
+    for (const RunOptionColumn& c : kRunOptionsColumns)
         std::visit([&](auto* to) { *to = *std::get<decltype(to)>(c.Global(loaded)); }, c.Global(live));
     live.Data.StoredNominalBeam = loaded.Data.StoredNominalBeam;
 }
@@ -329,7 +329,7 @@ void TakeBackRunOptions(Database& db) {
 
 RunOptionGlobals LiveRunOptionGlobals() { return {Settings, ProgramData, RunOptions}; }
 
-std::span<const RunOptionColumn> RunOptionColumns() { return kColumns; }
+std::span<const RunOptionColumn> RunOptionColumns() { return kRunOptionsColumns; }
 
 RunFileWrite DataRunWrite() {
     return {"DataRun", [](Database& db) {

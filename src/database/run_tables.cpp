@@ -21,7 +21,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kRunTablesCrLf = "\r\n";
 
 int SpectrometerCount() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
 int InstalledMotorCount() { return Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors; }
@@ -75,12 +75,12 @@ void SaveStandards(Database& db) {
     for (int i = 1; i <= list.NumberOfStandards; ++i)
         if (!Acquired(list.StandardNumbers[i]))
             missing += FormatText(StrNoBlank(static_cast<int>(list.StandardNumbers[i])), FmtA4) + " " +
-                       list.StandardNames[i] + std::string(kCrLf);
+                       list.StandardNames[i] + std::string(kRunTablesCrLf);
     if (missing.empty()) return;
 
     const MsgBoxAnswer answer = Operator().MsgBox(
-        "The following standards have not yet been acquired:" + std::string(kCrLf) + missing + std::string(kCrLf) +
-            "Do you want to save these standard numbers so that " +
+        "The following standards have not yet been acquired:" + std::string(kRunTablesCrLf) + missing +
+            std::string(kRunTablesCrLf) + "Do you want to save these standard numbers so that " +
             "they will be loaded the next time the run is opened? " +
             "Note: if you are using any virtual standard intensities in this run, " + "you should always click Yes.",
         MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question, title);
@@ -131,7 +131,7 @@ struct LoadedMotors {
 
 std::string MotorQuestion() {
     const std::string& run = Files.RunFileName;
-    const std::string br(kCrLf);
+    const std::string br(kRunTablesCrLf);
     return "Stage/spectrometer limit and conversion parameters in " + run +
            " do not match parameters as defined in the MOTORS.DAT file." + br + br +
            "Do you want to overwrite the limit and conversion parameters in " + run + br +

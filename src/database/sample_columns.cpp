@@ -186,7 +186,7 @@ std::vector<At> Find(const RecordCursor& rs, const std::vector<const Column*>& c
     return found;
 }
 
-void Write(Recordset& rs, std::string_view column, const FieldRef& field) {
+void SampleColumnsWrite(Recordset& rs, std::string_view column, const FieldRef& field) {
     std::visit(
         [&](auto* f) {
             using T = std::remove_pointer_t<decltype(f)>;
@@ -226,11 +226,11 @@ void ReadColumns(const RecordCursor& rs, const std::vector<ChannelColumnAt>& col
 }
 
 void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample) {
-    for (const SampleColumn* c : columns) Write(rs, c->Name, c->Field(sample));
+    for (const SampleColumn* c : columns) SampleColumnsWrite(rs, c->Name, c->Field(sample));
 }
 
 void WriteColumns(Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample, int chan) {
-    for (const ChannelColumn* c : columns) Write(rs, c->Name, c->Field(sample, chan));
+    for (const ChannelColumn* c : columns) SampleColumnsWrite(rs, c->Name, c->Field(sample, chan));
 }
 
 void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& s) {

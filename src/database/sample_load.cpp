@@ -50,8 +50,8 @@ using StoredFlags = PerChannel<std::int16_t>;
 // a number past the column's type), named with the sample, the table, the
 // record ("<what> <number>", the number as it is when the value is read)
 // and the file, so that the operator can find the damage.
-UnreadableColumn RefuseUnreadable(std::string_view title, int row, std::string_view table, std::string_view what,
-                                  const int& number, const RecordCursor& rs) {
+UnreadableColumn SampleLoadRefuseUnreadable(std::string_view title, int row, std::string_view table,
+                                            std::string_view what, const int& number, const RecordCursor& rs) {
     return [=, &number, &rs](std::string_view column, const DatabaseError& e) {
         Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + StoredValueText(rs, column) + " in " +
                         Files.RunFileName + " (table " + std::string(table) + ", " + std::string(what) + " " +
@@ -130,7 +130,7 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                                     StrNoBlank(static_cast<int>(row)) + ")");
                 const int rowNumber = row;
                 ReadColumns(rs, FindColumns(rs, SampleColumnsOfRun()), s,
-                            RefuseUnreadable(title, row, "Sample", "row", rowNumber, rs));
+                            SampleLoadRefuseUnreadable(title, row, "Sample", "row", rowNumber, rs));
             }
             // A record whose link to its sample cannot be read belongs to no
             // sample: passed over, it would leave its sample short without a word.
@@ -151,7 +151,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
             const CursorField integratedFlag = elements.Field("IntegratedIntensitiesUseIntegratedFlag");
             const std::vector<ChannelColumnAt> channelColumns = FindColumns(elements, ChannelColumnsOfRun());
             int chan = 0;
-            const UnreadableColumn unreadableChannel = RefuseUnreadable(title, row, "Element", "channel", chan, elements);
+            const UnreadableColumn unreadableChannel =
+                SampleLoadRefuseUnreadable(title, row, "Element", "channel", chan, elements);
             while (elements.Next()) {
                 const RecordCursor& rs = elements;
                 chan = rs.Integer(order);

@@ -27,8 +27,8 @@ void SampleGetRow(std::int16_t& row, std::int16_t number, std::int16_t type, std
 
 namespace {
 
-std::string SampleLabel(std::int16_t number, std::int16_t type, std::int16_t set, bool deleted,
-                        const std::string& name) {
+std::string SampleRowsSampleLabel(std::int16_t number, std::int16_t type, std::int16_t set, bool deleted,
+                                  const std::string& name) {
     const std::string numberText = FormatText(StrNoBlank(static_cast<int>(number)), FmtA4);
     std::string label;
     switch (type) {
@@ -47,14 +47,14 @@ std::string SampleGetString(std::int16_t row) {
     if (row <= 0) return "";
     return RunTimeGuard("SampleGetString", [&]() -> std::string {
         const auto& ix = SampleIndex;
-        return SampleLabel(ix.SampleNumbers[row], ix.SampleTypes[row], ix.SampleSets[row], ix.SampleDeletedFlags[row],
-                           ix.SampleNames[row]);
+        return SampleRowsSampleLabel(ix.SampleNumbers[row], ix.SampleTypes[row], ix.SampleSets[row],
+                                     ix.SampleDeletedFlags[row], ix.SampleNames[row]);
     });
 }
 
 std::string SampleGetString2(const SampleRecord& sample) {
     return RunTimeGuard("SampleGetString2", [&] {
-        return SampleLabel(sample.Numbers, sample.Types, sample.Sets, sample.GoodDataRows <= 0, sample.Names);
+        return SampleRowsSampleLabel(sample.Numbers, sample.Types, sample.Sets, sample.GoodDataRows <= 0, sample.Names);
     });
 }
 

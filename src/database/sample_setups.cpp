@@ -12,7 +12,7 @@
 namespace tarvelin {
 
 namespace {
-std::string NotFound(std::int16_t setupRow) {
+std::string SampleSetupsNotFound(std::int16_t setupRow) {
     return "Sample setup " + Str(setupRow) + " was not found in " + Files.RunFileName;
 }
 }  // namespace
@@ -24,7 +24,7 @@ void DataSampleSetup(std::int16_t mode, std::int16_t& setupRow, std::string& des
         std::string found;
         WithRunDatabase(title, [&](Database& db) {
             Recordset rs = db.Select("SELECT SamSetup.* FROM SamSetup WHERE SetupRowOrder = ?", {Value(setupRow)});
-            if (rs.RecordCount() == 0) throw RunRefusal{NotFound(setupRow)};
+            if (rs.RecordCount() == 0) throw RunRefusal{SampleSetupsNotFound(setupRow)};
             found = rs.Text("SetupRowDescription");
         });
         description = found;
@@ -75,7 +75,7 @@ void DataSampleSetupDelete(std::int16_t setupRow) {
     RequireRunFile(title);
     WithRunDatabase(title, [&](Database& db) {
         Recordset rs = db.Select("SELECT SamSetup.* FROM SamSetup WHERE SetupRowOrder = ?", {Value(setupRow)});
-        if (rs.RecordCount() == 0) throw RunRefusal{NotFound(setupRow)};
+        if (rs.RecordCount() == 0) throw RunRefusal{SampleSetupsNotFound(setupRow)};
         TransactionGuard transaction(title, Files.RunFileName);
         db.Execute("DELETE FROM SamSetup WHERE SetupRowOrder = ?", {Value(setupRow)});
         transaction.Commit();

@@ -51,7 +51,7 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
     return steps;
 }
 
-bool Exists(const std::string& name) {
+bool SetupDatabaseExists(const std::string& name) {
     std::error_code ec;
     return std::filesystem::exists(name, ec);
 }
@@ -61,11 +61,11 @@ void RequireSetupFileName() {
 }
 
 // The date text the export writes, and back.
-constexpr const char* kDateFormat = "M/d/yyyy h:mm:ss AP";
+constexpr const char* kSetupDatabaseDateFormat = "M/d/yyyy h:mm:ss AP";
 
 Value DateFromText(const std::string& text) {
     const QString t = QString::fromStdString(Trim(text));
-    for (const char* format : {kDateFormat, "M/d/yyyy"}) {
+    for (const char* format : {kSetupDatabaseDateFormat, "M/d/yyyy"}) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
         if (dt.isValid()) return Value(DaysFromDateTime(dt));
     }
@@ -195,7 +195,7 @@ void SetupUpdateMDBFile() {
     static constexpr std::string_view title = "SetupUpdateMDBFile";
     RequireSetupFileName();
     const std::string fileName = Files.SetupDatabaseFile;
-    if (!Exists(fileName)) return;
+    if (!SetupDatabaseExists(fileName)) return;
     const float version = FileInfoGetVersion(fileName, "SETUP");
     RunTimeGuard(title, [&] {
         Hourglass busy;

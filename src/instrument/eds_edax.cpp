@@ -22,7 +22,7 @@ namespace tarvelin {
 
 namespace {
 
-const std::string kCrLf = "\r\n";
+const std::string kEdsEdaxCrLf = "\r\n";
 
 // The library is not part of this system: every routine reports a failure.
 class UnavailableEdax final : public EdaxLibrary {
@@ -81,12 +81,12 @@ void EdaxEDSInit() {
         EdaxSetupValues v;
         const int r = Edax().EdsSetup(v);
         if (r < 0 || r > 4) EdaxFail(title, "EDS Init error is out of range = " + StrNoBlank(r));
-        const std::string report = "Setup : Error = " + EdaxSetupText(r) + kCrLf + "Version # = " +
-                                   FormatNumber(v.version, "####0") + kCrLf + "KeV = " +
-                                   FormatNumber(v.kiloVolts, "###.00") + kCrLf + "Tilt = " +
-                                   FormatNumber(v.tilt, "###.00") + kCrLf + "Take-Off = " +
-                                   FormatNumber(v.takeOff, "###.00") + kCrLf + "PeakID Num = " +
-                                   FormatNumber(static_cast<float>(v.peakIdCount), "####0");
+        const std::string report = "Setup : Error = " + EdaxSetupText(r) + kEdsEdaxCrLf +
+                                   "Version # = " + FormatNumber(v.version, "####0") + kEdsEdaxCrLf +
+                                   "KeV = " + FormatNumber(v.kiloVolts, "###.00") + kEdsEdaxCrLf +
+                                   "Tilt = " + FormatNumber(v.tilt, "###.00") + kEdsEdaxCrLf +
+                                   "Take-Off = " + FormatNumber(v.takeOff, "###.00") + kEdsEdaxCrLf +
+                                   "PeakID Num = " + FormatNumber(static_cast<float>(v.peakIdCount), "####0");
         if (r > 0 || Flags.DebugMode) IOWriteLog(report);
         // The reason goes to the operator too: a set-up that fails silently
         // leaves nobody knowing which EDAX file is missing.
@@ -108,8 +108,9 @@ void EdaxEDSStart(SampleRecord& sample) {
         const float presetTime = mode == 1 ? Settings.DefaultOnPeakCountTime * 4 : 0.0f;
         const int r = Edax().EdsStart(mode, 1, option, presetTime);
         if (r > 0) EdaxFail(title, "Error number " + StrNoBlank(r) + " returned from Edax");
-        RealTimeTrace(mode == 2 ? kCrLf + "Edax EDS started with default preset time..."
-                                : kCrLf + "Edax EDS started with count time of " + StrNoBlank(presetTime) + "...");
+        RealTimeTrace(mode == 2
+                          ? kEdsEdaxCrLf + "Edax EDS started with default preset time..."
+                          : kEdsEdaxCrLf + "Edax EDS started with count time of " + StrNoBlank(presetTime) + "...");
     });
 }
 
@@ -139,7 +140,7 @@ void EdaxEDSGet(bool& done, SampleRecord& sample) {
                                 StrNoBlank(n));
 
         RealTimeTrace("EdsConc = " + EdaxConcText(conc));
-        RealTimeTrace(kCrLf + "Getting Edax EDS data from EDAM...");
+        RealTimeTrace(kEdsEdaxCrLf + "Getting Edax EDS data from EDAM...");
         std::vector<EDSElementResult> results;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
             EDSCheckConcentration(title, q.atomicNumbers[i], q.concentrations[i]);
@@ -148,7 +149,7 @@ void EdaxEDSGet(bool& done, SampleRecord& sample) {
                           FormatNumber(q.concentrations[i], "#####.00"));
             results.push_back({q.atomicNumbers[i], q.concentrations[i]});
         }
-        RealTimeTrace(kCrLf + "Loading Edax EDS data into WDS arrays...");
+        RealTimeTrace(kEdsEdaxCrLf + "Loading Edax EDS data into WDS arrays...");
         EDSLoadWeightPercents(title, sample, results, {"WARNING in EdaxEDSGet- element ", false});
         RealTimeTrace("");
         done = true;

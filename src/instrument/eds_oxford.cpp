@@ -38,12 +38,12 @@ public:
 }
 
 // Fails with `text` + the code + ")" unless the routine returned 0.
-void Check(std::string_view title, std::int32_t code, const std::string& text) {
+void OxfordCheck(std::string_view title, std::int32_t code, const std::string& text) {
     if (code != 0) OxfordFail(title, text + StrNoBlank(static_cast<int>(code)) + ")");
 }
 
 void CloseAcquisition(std::string_view title) {
-    Check(title, Oxford().ISIS_Xray_An_End_Automation(), "Unable to close ISIS acquisition interface (");
+    OxfordCheck(title, Oxford().ISIS_Xray_An_End_Automation(), "Unable to close ISIS acquisition interface (");
     EDSState.OxfordAcquisitionOpen = false;
 }
 
@@ -70,9 +70,9 @@ void OxfordEDSInit() {
 void OxfordEDSStart(SampleRecord&) {
     constexpr std::string_view title = "OxfordEDSStart";
     IOMsgBoxGuard(title, [&] {
-        Check(title, Oxford().ISIS_Xray_An_Init_Automation(), "Unable to open ISIS acquisition interface (");
+        OxfordCheck(title, Oxford().ISIS_Xray_An_Init_Automation(), "Unable to open ISIS acquisition interface (");
         EDSState.OxfordAcquisitionOpen = true;
-        Check(title, Oxford().ISIS_Xray_Acquisition_Start(), "Unable to start ISIS acquisition (");
+        OxfordCheck(title, Oxford().ISIS_Xray_Acquisition_Start(), "Unable to start ISIS acquisition (");
     });
 }
 
@@ -87,10 +87,10 @@ void OxfordEDSGet(bool& done, SampleRecord& sample) {
         if (status == 0) return;
 
         CloseAcquisition(title);
-        Check(title, Oxford().ISIS_Quant_Initialise(0), "Unable to open ISIS quantitative interface (");
+        OxfordCheck(title, Oxford().ISIS_Quant_Initialise(0), "Unable to open ISIS quantitative interface (");
         OxfordQuantResults q;
-        Check(title, Oxford().ISIS_Read_Quant_Results(q, 1), "ISIS quantitative results error (");
-        Check(title, Oxford().ISIS_Quant_End_Automation(), "Unable to close ISIS quantitative interface (");
+        OxfordCheck(title, Oxford().ISIS_Read_Quant_Results(q, 1), "ISIS quantitative results error (");
+        OxfordCheck(title, Oxford().ISIS_Quant_End_Automation(), "Unable to close ISIS quantitative interface (");
         const std::int32_t n = q.elementCount;
         if (n < 0 || n > kOxfordMaxElements || q.atomicNumbers.size() < static_cast<std::size_t>(n) ||
             q.concentrations.size() < static_cast<std::size_t>(n))
@@ -119,7 +119,7 @@ void OxfordEDSStop() {
         // A get that completed has closed the acquisition already; stopping
         // it again would only report the library's complaint.
         if (!EDSState.OxfordAcquisitionOpen) return;
-        Check(title, Oxford().ISIS_Xray_Acquisition_Stop(), "Unable to stop ISIS acquisition (");
+        OxfordCheck(title, Oxford().ISIS_Xray_Acquisition_Stop(), "Unable to stop ISIS acquisition (");
         CloseAcquisition(title);
     });
 }

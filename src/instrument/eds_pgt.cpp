@@ -113,7 +113,8 @@ double Field(std::string_view title, const std::string& command, const std::stri
     return *value;
 }
 
-int IntegerField(std::string_view title, const std::string& command, const std::string& whole, std::string& rest) {
+int EdsPgtIntegerField(std::string_view title, const std::string& command, const std::string& whole,
+                       std::string& rest) {
     const double v = Field(title, command, whole, rest);
     if (v != std::trunc(v) || v < -32768 || v > 32767)
         PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds " + StrNoBlank(v) +
@@ -138,7 +139,7 @@ void CheckStatus(std::string_view title, const std::string& command, int status)
 void Command(std::string_view title, const std::string& command) {
     const std::string reply = Exchange(title, command);
     std::string rest = reply;
-    const int status = IntegerField(title, command, reply, rest);
+    const int status = EdsPgtIntegerField(title, command, reply, rest);
     CheckStatus(title, command, status);
     CheckNoMoreFields(title, command, reply, rest, 1);
     PGTSocket.Unsettled = false;
@@ -208,10 +209,10 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         const std::string query = Exchange(title, "13");
         RealTimeTrace("Status, done, numberofelements: " + CutOutsideText(query));
         std::string rest = query;
-        CheckStatus(title, "13", IntegerField(title, "13", query, rest));
+        CheckStatus(title, "13", EdsPgtIntegerField(title, "13", query, rest));
         // The reply has its three fields whether the acquisition is done or not.
-        const int finished = IntegerField(title, "13", query, rest);
-        const int n = IntegerField(title, "13", query, rest);
+        const int finished = EdsPgtIntegerField(title, "13", query, rest);
+        const int n = EdsPgtIntegerField(title, "13", query, rest);
         CheckNoMoreFields(title, "13", query, rest, 3);
         PGTSocket.Unsettled = false;
         if (finished == 0) return;
@@ -221,9 +222,10 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         const std::string fetched = Exchange(title, "14");
         RealTimeTrace("Status, atomicnumbers, concentrations: " + CutOutsideText(fetched));
         rest = fetched;
-        CheckStatus(title, "14", IntegerField(title, "14", fetched, rest));
+        CheckStatus(title, "14", EdsPgtIntegerField(title, "14", fetched, rest));
         std::vector<EDSElementResult> results(static_cast<std::size_t>(n));
-        for (auto& r : results) r.atomicNumber = static_cast<std::int16_t>(IntegerField(title, "14", fetched, rest));
+        for (auto& r : results)
+            r.atomicNumber = static_cast<std::int16_t>(EdsPgtIntegerField(title, "14", fetched, rest));
         for (auto& r : results) r.concentration = static_cast<float>(Field(title, "14", fetched, rest));
         CheckNoMoreFields(title, "14", fetched, rest, 1 + 2 * n);
         PGTSocket.Unsettled = false;

@@ -69,10 +69,9 @@ DriverSlots<ImageDriver, kImageInterfaceTypes>& Drivers() {
 ImageDriver& Configured() { return ImageInterfaceDriver(Settings.ImageInterfaceType); }
 
 // The common gate of every dispatcher but the initialisation.
-void CheckInitialized(std::string_view title) {
+void ImagingCheckInitialized(std::string_view title) {
     if (!ImageState.ImageInterfaceInitialized) Fail(title, "Image interface not initialized");
 }
-
 
 }  // namespace
 
@@ -95,7 +94,7 @@ void RealTimeImageInit() {
 void RealTimeImageStart(std::int16_t channel) {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageStart", [&] {
-        CheckInitialized("RealTimeImageStart");
+        ImagingCheckInitialized("RealTimeImageStart");
         RealTimeTrace("Starting image acquisition...");
         Configured().Start(channel);
         ImageState.ImageDone = false;
@@ -106,7 +105,7 @@ void RealTimeImageStart(std::int16_t channel) {
 void RealTimeImageGet(bool& done, ImageRequest& request, ImageResult& result, const ImageProgressLabel& label) {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageGet", [&] {
-        CheckInitialized("RealTimeImageGet");
+        ImagingCheckInitialized("RealTimeImageGet");
         if (ImageState.ImageDone) return;
         bool answer = false;
         {
@@ -122,7 +121,7 @@ void RealTimeImageGet(bool& done, ImageRequest& request, ImageResult& result, co
 void RealTimeImageStop() {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageStop", [] {
-        CheckInitialized("RealTimeImageStop");
+        ImagingCheckInitialized("RealTimeImageStop");
         RealTimeTrace("Stopping image interface...");
         Configured().Stop();
         RealTimeTrace("Image interface stopped");
@@ -132,7 +131,7 @@ void RealTimeImageStop() {
 void RealTimeImageClose() {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageClose", [] {
-        CheckInitialized("RealTimeImageClose");
+        ImagingCheckInitialized("RealTimeImageClose");
         RealTimeTrace("Image interface closing...");
         Configured().Close();
         RealTimeTrace("Image interface closed");
@@ -142,7 +141,7 @@ void RealTimeImageClose() {
 void RealTimeImageBeamDeflection(std::int16_t mode, float stageX, float stageY, float beamX, float beamY) {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageBeamDeflection", [&] {
-        CheckInitialized("RealTimeImageBeamDeflection");
+        ImagingCheckInitialized("RealTimeImageBeamDeflection");
         RealTimeTrace(mode == 1 ? "Setting beam deflection..." : "Centering beam...");
         Configured().BeamDeflection(mode, stageX, stageY, beamX, beamY);
         RealTimeTrace("Beam deflection set");

@@ -19,9 +19,9 @@ namespace tarvelin {
 
 namespace {
 
-enum State : std::int16_t { WaitNextPos = 1, StartCount = 2, WaitCount = 3, MoveNextPos = 4, Ended = 5 };
+enum State : std::int16_t { WaitNextPos = 1, IntegratedStartCount = 2, WaitCount = 3, MoveNextPos = 4, Ended = 5 };
 
-struct Scan {
+struct IntegratedScan {
     float start = 0, stop = 0, next = 0;
     float initialStep = 0, minimumStep = 0;
     float countTime = 0;
@@ -33,7 +33,7 @@ struct Scan {
     std::vector<IntegratedPoint> points;
 };
 
-Array1<Scan, MAXSPEC> Scans;
+Array1<IntegratedScan, MAXSPEC> Scans;
 // The sample being acquired, handed to every point's count.
 SampleRecord ScanSample;
 
@@ -42,7 +42,7 @@ void Trace(const std::string& line) { RealTimeTrace(line); }
 // Faults here are shown without blanking the beam: the dispatchers called
 // report, and blank for, their own.
 template <class F>
-void Guard(std::string_view title, F&& body) {
+void IntegratedGuard(std::string_view title, F&& body) {
     RealTimeGuardUnblanked(title, std::forward<F>(body));
 }
 
@@ -65,8 +65,8 @@ std::int32_t RealTimeIntegratedMostPoints(const SampleRecord& sample, std::int16
 void RealTimeStartIntegratedCounts(std::int16_t m, float countTime, std::int32_t maxCounts, std::int16_t channel,
                                    const SampleRecord& sample) {
     constexpr std::string_view title = "RealTimeStartIntegratedCounts";
-    Guard(title, [&] {
-        Scan& scan = Scans[m];
+    IntegratedGuard(title, [&] {
+        IntegratedScan& scan = Scans[m];
         // Scan in the motor's backlash approach direction.
         const bool down = Tables.MotorBacklash[m] > 0;
         scan.start = down ? sample.HiPeak[channel] : sample.LoPeak[channel];
@@ -107,14 +107,14 @@ void RealTimeStartIntegratedCounts(std::int16_t m, float countTime, std::int32_t
 namespace {
 
 void DoIntegratedCountSpec(std::int16_t scaler, std::int16_t m, std::int16_t channel) {
-    Scan& scan = Scans[m];
+    IntegratedScan& scan = Scans[m];
     if (scan.state == WaitNextPos) {
         bool done = false;
         RealTimeGetMotorStatus(m, done);
         if (!done) return;
-        scan.state = StartCount;
+        scan.state = IntegratedStartCount;
     }
-    if (scan.state == StartCount) {
+    if (scan.state == IntegratedStartCount) {
         RealTimeStartCounts(scaler, scan.countTime, scan.maxCounts, channel, ScanSample);
         scan.state = WaitCount;
         return;
@@ -192,17 +192,17 @@ void DoIntegratedCountSpec(std::int16_t scaler, std::int16_t m, std::int16_t cha
 }  // namespace
 
 void RealTimeDoIntegratedCount(std::int16_t scaler, std::int16_t m, std::int16_t channel, bool& finished) {
-    Guard("RealTimeDoIntegratedCount", [&] {
+    IntegratedGuard("RealTimeDoIntegratedCount", [&] {
         finished = Scans[m].state > MoveNextPos;
         if (finished) return;
-        Guard("RealTimeDoIntegratedCountSpec", [&] { DoIntegratedCountSpec(scaler, m, channel); });
+        IntegratedGuard("RealTimeDoIntegratedCountSpec", [&] { DoIntegratedCountSpec(scaler, m, channel); });
     });
 }
 
 const std::vector<IntegratedPoint>& RealTimeIntegratedPoints(std::int16_t m) { return Scans[m].points; }
 
 void RealTimeReturnIntegrated(std::int16_t row, std::int16_t channel, std::int16_t m, SampleRecord& sample) {
-    Guard("RealTimeReturnIntegrated", [&] {
+    IntegratedGuard("RealTimeReturnIntegrated", [&] {
         const auto& points = Scans[m].points;
         const int n = static_cast<int>(points.size());
         // Grow the point dimension, keeping what earlier lines and channels hold.

@@ -33,7 +33,7 @@ using Flags12 = std::array<long, kProcessFlagCount>;
 // How long a set waits for another instance's read-and-rewrite (a few
 // microseconds of work) before it gives up, and after how long a lock left
 // by a crashed instance is taken over.
-constexpr int kLockWaitMs = 2000;
+constexpr int kProcessFlagsLockWaitMs = 2000;
 constexpr int kStaleLockMs = 10000;
 // How often a waiting set looks again at a lock nobody released.
 constexpr int kRecheckMs = 50;
@@ -66,7 +66,7 @@ public:
         const QByteArray folder = QFile::encodeName(QFileInfo(LockName()).absolutePath());
         if (watchFd_ >= 0 && inotify_add_watch(watchFd_, folder.constData(), IN_DELETE | IN_MOVED_FROM) < 0)
             CloseWatch();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProcessFlagsLockWaitMs);
         while (!lock_.tryLock(0)) {
             const auto now = std::chrono::steady_clock::now();
             if (lock_.error() != QLockFile::LockFailedError || now > deadline) {
@@ -104,7 +104,7 @@ private:
 
 // Written to a temporary file and renamed over the old one, so a reader sees
 // either the old flags or the new, never half a file.
-void Write(const Flags12& flags) {
+void ProcessFlagsWrite(const Flags12& flags) {
     QByteArray text;
     for (long f : flags) text += QByteArray::number(static_cast<qlonglong>(f)) + "\n";
     QSaveFile out(FileName());
@@ -184,7 +184,7 @@ std::string ReplaceDamaged(const ProcessFileFault& fault) {
     text += ec ? " The damaged file could not be kept as " + copy + " (" + ec.message() + ")."
                : " The damaged file was kept as " + copy + ".";
     try {
-        Write(Flags12{});
+        ProcessFlagsWrite(Flags12{});
         text += " " + Files.ProcessFile + " was created again with every flag 0.";
     } catch (const ProcessFileFault& again) {
         text += " " + again.text + ".";
@@ -225,7 +225,7 @@ void RealtimeProcessFlagsSet(std::int16_t index, std::int16_t value) {
                 flags = Flags12{};
             }
             flags[static_cast<std::size_t>(index - 1)] = value;
-            Write(flags);
+            ProcessFlagsWrite(flags);
         }
         ReportDamage(title, damage);
         faultShown = false;
@@ -256,7 +256,7 @@ bool RealtimeProcessFlagsGet(std::int16_t index, std::int16_t value) {
                 } catch (const ProcessFileFault& fault) {
                     damage = ReplaceDamaged(fault);
                 }
-                if (missing) Write(flags);
+                if (missing) ProcessFlagsWrite(flags);
             }
             if (!damage.empty()) {
                 ReportDamage(title, damage);

@@ -23,9 +23,10 @@ namespace {
 
 std::int16_t MotorsInterfaceType() { return Settings.InterfaceType; }
 bool IsStageMotor(std::int16_t motor) { return motor > TunableSpecs(); }
-bool IsW(std::int16_t motor) { return motor == Settings.WMotor; }
+bool RealtimeMotorsIsW(std::int16_t motor) { return motor == Settings.WMotor; }
 
-void CheckMotorNumber(std::string_view title, std::int16_t motor, std::string_view message = "Bad motor number") {
+void RealtimeMotorsCheckMotorNumber(std::string_view title, std::int16_t motor,
+                                    std::string_view message = "Bad motor number") {
     if (motor < 1 || motor > TunableSpecs() + StageMotors()) RealTimeFail(title, message);
 }
 
@@ -45,7 +46,7 @@ std::string Limits(std::int16_t motor) {
 void BeginMotorCommand(std::string_view title, std::int16_t motor, float target, std::string_view what,
                        MotorBound bound) {
     RealTimePace();
-    CheckMotorNumber(title, motor);
+    RealtimeMotorsCheckMotorNumber(title, motor);
     // Before the limits: a motor free of its limits would take any value,
     // and the number cannot be shown as one.
     if (!std::isfinite(target)) RealTimeFail(title, NonFiniteTargetText(motor, target, what));
@@ -116,7 +117,7 @@ void AutomationNotice(std::string_view procedure) {
     }
 }
 
-void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
+void RealtimeMotorsWait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 
 }  // namespace
 
@@ -134,7 +135,7 @@ void RealTimeMoveMotor(std::int16_t motor, float& position) {
                                     Str(velocity) + ")");
         }
         RealTimeSetOperatingMode(motor, 0);
-        if (IsW(motor)) position = RoundW(position);
+        if (RealtimeMotorsIsW(motor)) position = RoundW(position);
         RealTimeCheckBacklash(motor, position);
         if (MotorDriver* driver = MotorDriverFor(motor)) {
             BusyCall busy(RealTimeOp::MoveMotor, MotorsInterfaceType());
@@ -166,13 +167,13 @@ void RealTimeGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "RealTimeGetMotorPosition";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        CheckMotorNumber(title, motor);
+        RealtimeMotorsCheckMotorNumber(title, motor);
         float value = Instrument.MotorPositions[motor];
         RealTimeGetMotorPosition2(motor, value);
-        if (StageMotors() == 4 && IsW(motor)) WrapW(value);
+        if (StageMotors() == 4 && RealtimeMotorsIsW(motor)) WrapW(value);
         // A vendor link may return a stale or garbled reading: read again a
         // few times before calling it out of limits.
-        if (!IsW(motor) && VendorType()) {
+        if (!RealtimeMotorsIsW(motor) && VendorType()) {
             for (int attempt = 1; !MiscMotorInBounds(motor, value, MotorBound::Read); ++attempt) {
                 RealTimeTrace("WARNING in RealTimeGetPosition- position " + Str(value) + ", is out of bounds for motor " +
                               Str(motor) + " in RealTimeGetMotorPosition (attempt " + Str(attempt) + ")");
@@ -181,9 +182,9 @@ void RealTimeGetMotorPosition(std::int16_t motor) {
                     const std::string command = attempt == 2 ? "mov stag" : "rmov " + StrNoBlank(motor) + " 0";
                     std::string reply;
                     ConfiguredDriver().StringWriteRead(2, 1, command, reply);
-                    Wait(5);
+                    RealtimeMotorsWait(5);
                 }
-                Wait(attempt / 5.0);
+                RealtimeMotorsWait(attempt / 5.0);
                 RealTimeGetMotorPosition2(motor, value);
             }
         }
@@ -196,7 +197,7 @@ void RealTimeGetMotorStatus(std::int16_t motor, bool& done) {
     constexpr std::string_view title = "RealTimeGetMotorStatus";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        CheckMotorNumber(title, motor);
+        RealtimeMotorsCheckMotorNumber(title, motor);
         if (MotorDriver* driver = MotorDriverFor(motor)) {
             BusyCall busy(RealTimeOp::GetMotorStatus, MotorsInterfaceType());
             done = driver->GetMotorStatus(motor);
@@ -250,7 +251,7 @@ void RealTimeChangeSpeed(std::int16_t motor, float percent) {
     constexpr std::string_view title = "RealTimeChangeSpeed";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        CheckMotorNumber(title, motor, "Invalid motor number");
+        RealtimeMotorsCheckMotorNumber(title, motor, "Invalid motor number");
         if (MotorsInterfaceType() == 8) return;
         BusyCall busy(RealTimeOp::ChangeSpeed, MotorsInterfaceType());
         ConfiguredDriver().ChangeSpeed(motor, percent);
@@ -449,9 +450,9 @@ void RealTimeSetMotorOff(std::int16_t motor) {
         if (MotorsInterfaceType() != 1) return;
         BusyCall busy(RealTimeOp::SetMotorOff, MotorsInterfaceType());
         // Let the joystick's buffered travel run out before the drive goes off.
-        if (motor == Settings.XMotor) Wait(Settings.JoyStickXBufferSize / 1000.0);
-        if (motor == Settings.YMotor) Wait(Settings.JoyStickYBufferSize / 1000.0);
-        if (motor == Settings.ZMotor) Wait(Settings.JoyStickZBufferSize / 1000.0);
+        if (motor == Settings.XMotor) RealtimeMotorsWait(Settings.JoyStickXBufferSize / 1000.0);
+        if (motor == Settings.YMotor) RealtimeMotorsWait(Settings.JoyStickYBufferSize / 1000.0);
+        if (motor == Settings.ZMotor) RealtimeMotorsWait(Settings.JoyStickZBufferSize / 1000.0);
         ConfiguredDriver().SetMotorOff(motor);
         RealTimeTrace("Setting motor " + Str(motor) + " off");
     });
@@ -510,7 +511,7 @@ void RealTimeMoveRowland(std::int16_t spectrometer, float rowland) {
     constexpr std::string_view title = "RealTimeMoveRowland";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        CheckMotorNumber(title, spectrometer);
+        RealtimeMotorsCheckMotorNumber(title, spectrometer);
         if (!std::isfinite(rowland))
             RealTimeFail(title, "Rowland circle " + ReadingText(rowland) + " to move to is not a number for spectrometer " +
                                     std::to_string(spectrometer));
@@ -526,7 +527,7 @@ void RealTimeGetRowlandStatus(std::int16_t spectrometer, bool& done) {
     constexpr std::string_view title = "RealTimeGetRowlandStatus";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        CheckMotorNumber(title, spectrometer);
+        RealtimeMotorsCheckMotorNumber(title, spectrometer);
         done = true;
         Instrument.RowlandDoneFlags[spectrometer] = done;
         Instrument.RowlandCircles[spectrometer] = Instrument.RowlandTargets[spectrometer];

@@ -10,17 +10,17 @@ namespace {
 
 // Constant-initialised, so an installation from another file's static
 // initialiser can never be undone by this one's.
-constinit SavePositionsProcedure installed = nullptr;
+constinit SavePositionsProcedure savedPositionsInstalled = nullptr;
 
 }  // namespace
 
 SavePositionsProcedure SetSavePositionsProcedure(SavePositionsProcedure procedure) {
-    return std::exchange(installed, procedure);
+    return std::exchange(savedPositionsInstalled, procedure);
 }
 
 void InstrumentSaveCrystalMotorPositions() {
-    if (!installed) ThrowRunTimeError(kInvalidCall);
-    installed();
+    if (!savedPositionsInstalled) ThrowRunTimeError(kInvalidCall);
+    savedPositionsInstalled();
 }
 
 }  // namespace tarvelin

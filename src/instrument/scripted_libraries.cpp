@@ -14,7 +14,7 @@ namespace {
 std::int64_t NowMs() { return Clock().Milliseconds(); }
 std::int64_t Later(double seconds) { return NowMs() + static_cast<std::int64_t>(seconds * 1000.0 + 0.5); }
 
-std::string Num(double v) {
+std::string ScriptedLibrariesNum(double v) {
     std::string s = std::to_string(v);
     s.erase(s.find_last_not_of('0') + 1);
     if (!s.empty() && s.back() == '.') s.pop_back();
@@ -23,7 +23,7 @@ std::string Num(double v) {
 
 std::string I(std::int64_t v) { return std::to_string(v); }
 
-std::vector<std::string> Matching(const std::vector<std::string>& calls, const std::string& prefix) {
+std::vector<std::string> ScriptedLibrariesMatching(const std::vector<std::string>& calls, const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& c : calls)
         if (c.rfind(prefix, 0) == 0) out.push_back(c);
@@ -55,7 +55,9 @@ std::int32_t ScriptedSX50Library::Result(const std::string& routine, std::string
     return 0;
 }
 
-std::vector<std::string> ScriptedSX50Library::CallsOf(const std::string& prefix) const { return Matching(calls, prefix); }
+std::vector<std::string> ScriptedSX50Library::CallsOf(const std::string& prefix) const {
+    return ScriptedLibrariesMatching(calls, prefix);
+}
 
 void ScriptedSX50Library::Settle(Motor& m) const {
     if (m.moving && !m.stuck && NowMs() >= m.endMs) {
@@ -123,11 +125,11 @@ std::int32_t ScriptedSX50Library::SX_ReadWDS(std::int32_t, std::int32_t length, 
 
 std::int32_t ScriptedSX50Library::SX_LoadSpectroAbs(std::int16_t s, double position) {
     loadedSpectro_[s] = position;
-    return Result("SX_LoadSpectroAbs", "SX_LoadSpectroAbs " + I(s) + " " + Num(position));
+    return Result("SX_LoadSpectroAbs", "SX_LoadSpectroAbs " + I(s) + " " + ScriptedLibrariesNum(position));
 }
 std::int32_t ScriptedSX50Library::SX_LoadStageAbs(std::int16_t axis, double position) {
     loadedStage_[axis] = position;
-    return Result("SX_LoadStageAbs", "SX_LoadStageAbs " + I(axis) + " " + Num(position));
+    return Result("SX_LoadStageAbs", "SX_LoadStageAbs " + I(axis) + " " + ScriptedLibrariesNum(position));
 }
 
 std::int32_t ScriptedSX50Library::SX_StartSpectro(std::int32_t, std::int16_t s) {
@@ -224,7 +226,8 @@ std::int32_t ScriptedSX50Library::SX_ReadStagePos(std::int32_t, std::int16_t axi
 
 std::int32_t ScriptedSX50Library::SX_LoadCounter(std::int32_t, std::int16_t s, float seconds, std::int32_t maxCounts) {
     counters[s].preset = seconds;
-    return Result("SX_LoadCounter", "SX_LoadCounter " + I(s) + " " + Num(seconds) + " " + I(maxCounts));
+    return Result("SX_LoadCounter",
+                  "SX_LoadCounter " + I(s) + " " + ScriptedLibrariesNum(seconds) + " " + I(maxCounts));
 }
 std::int32_t ScriptedSX50Library::SX_StartTimer(std::int32_t, std::int16_t s) {
     counters[s].startMs = NowMs();
@@ -280,17 +283,17 @@ std::int32_t ScriptedSX50Library::SX_ReadPha(std::int32_t, std::int16_t s, const
 }
 
 std::int32_t ScriptedSX50Library::SX_SetAccVol(std::int32_t, float kv) {
-    const std::int32_t r = Result("SX_SetAccVol", "SX_SetAccVol " + Num(kv));
+    const std::int32_t r = Result("SX_SetAccVol", "SX_SetAccVol " + ScriptedLibrariesNum(kv));
     if (r) kiloVolts = kv;
     return r;
 }
 std::int32_t ScriptedSX50Library::SX_SetCurrent(std::int32_t, float current) {
-    const std::int32_t r = Result("SX_SetCurrent", "SX_SetCurrent " + Num(current));
+    const std::int32_t r = Result("SX_SetCurrent", "SX_SetCurrent " + ScriptedLibrariesNum(current));
     if (r) beamCurrent = current;
     return r;
 }
 std::int32_t ScriptedSX50Library::SX_SetSize(std::int32_t, float size) {
-    const std::int32_t r = Result("SX_SetSize", "SX_SetSize " + Num(size));
+    const std::int32_t r = Result("SX_SetSize", "SX_SetSize " + ScriptedLibrariesNum(size));
     if (r) beamSize = size;
     return r;
 }
@@ -329,7 +332,7 @@ std::int32_t ScriptedElionixLibrary::Result(const std::string& routine, std::str
 }
 
 std::vector<std::string> ScriptedElionixLibrary::CallsOf(const std::string& prefix) const {
-    return Matching(calls, prefix);
+    return ScriptedLibrariesMatching(calls, prefix);
 }
 
 std::int32_t ScriptedElionixLibrary::Wssp(std::int32_t p) {
@@ -358,7 +361,7 @@ std::int32_t ScriptedElionixLibrary::Wslits(std::int32_t& unit, std::int32_t& st
     return Result("Wslits", "Wslits");
 }
 void ScriptedElionixLibrary::Wmsr_Start(float seconds) {
-    calls.push_back("Wmsr_Start " + Num(seconds));
+    calls.push_back("Wmsr_Start " + ScriptedLibrariesNum(seconds));
     countStartMs_ = NowMs();
     countSeconds_ = seconds;
 }
@@ -382,7 +385,7 @@ std::int32_t ScriptedEdaxStageLibrary::Result(const std::string& routine, std::s
 }
 
 std::vector<std::string> ScriptedEdaxStageLibrary::CallsOf(const std::string& prefix) const {
-    return Matching(calls, prefix);
+    return ScriptedLibrariesMatching(calls, prefix);
 }
 
 bool ScriptedEdaxStageLibrary::Moving(int axis) const { return NowMs() < endMs[static_cast<std::size_t>(axis)]; }

@@ -26,10 +26,12 @@ constexpr char Q = DoubleQuote;
 constexpr char T = TabChar;
 constexpr std::size_t kPrintZone = 14;
 
-std::string Cell(std::string_view text) { return FormatText(text, FmtA8); }
-std::string Cell(int v) { return Cell(StrNoBlank(v)); }
-std::string Cell(float v, std::string_view pattern) { return Cell(FormatNumber(v, pattern)); }
-std::string Quoted(std::string_view text) { return Q + std::string(text) + Q; }
+std::string AlphaFactorsFileCell(std::string_view text) { return FormatText(text, FmtA8); }
+std::string AlphaFactorsFileCell(int v) { return AlphaFactorsFileCell(StrNoBlank(v)); }
+std::string AlphaFactorsFileCell(float v, std::string_view pattern) {
+    return AlphaFactorsFileCell(FormatNumber(v, pattern));
+}
+std::string AlphaFactorsFileQuoted(std::string_view text) { return Q + std::string(text) + Q; }
 
 // Numbers written one after the other in print zones of 14 characters, each
 // with its sign blank and a blank after it.
@@ -63,39 +65,46 @@ void AFactorAFASaveFactors(const AnalysisRecord& analysis, const SampleRecord& s
         const int standards = RunStandardList.NumberOfStandards;
         std::string out;
         auto line = [&](const std::string& text) { out += text + "\r\n"; };
-        auto label = [&](int i) { return Cell(Quoted(s.Symbol[i]) + " " + Quoted(s.Xray[i])); };
+        auto label = [&](int i) {
+            return AlphaFactorsFileCell(AlphaFactorsFileQuoted(s.Symbol[i]) + " " + AlphaFactorsFileQuoted(s.Xray[i]));
+        };
         const std::string blank = std::string(Spaces8) + T;
 
-        line(Quoted(Files.RunFileName));
-        line(Quoted(FileInfo.FileUserName));
-        line(Quoted(FileInfo.FileTitle));
-        line(Quoted(GeneralDateText(Clock().Now())));
+        line(AlphaFactorsFileQuoted(Files.RunFileName));
+        line(AlphaFactorsFileQuoted(FileInfo.FileUserName));
+        line(AlphaFactorsFileQuoted(FileInfo.FileTitle));
+        line(AlphaFactorsFileQuoted(GeneralDateText(Clock().Now())));
         line(Zoned(s.KiloVolts, s.TakeOffs));
         line(Zoned(analysed, channels, static_cast<int>(s.OxideOrElementals), standards));
 
         std::string text = blank;
-        for (const char* h : {"Spec", "Xtal", "Std#", "Std%", "Beta", "Count"}) text += Cell(Quoted(h)) + T;
+        for (const char* h : {"Spec", "Xtal", "Std#", "Std%", "Beta", "Count"})
+            text += AlphaFactorsFileCell(AlphaFactorsFileQuoted(h)) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
-            line(label(i) + T + Cell(s.Motor[i]) + T + Cell(Q + s.Crystal[i]) + Q + T + Cell(s.StdAssign[i]) + T +
-                 Cell(a.StdAssignedPercents[i], Fmt8d3) + T + Cell(a.StdAssignedBetas[i], Fmt8d4) + T +
-                 Cell(a.StdCounts[i], Fmt8d1) + T);
+            line(label(i) + T + AlphaFactorsFileCell(s.Motor[i]) + T + AlphaFactorsFileCell(Q + s.Crystal[i]) + Q + T +
+                 AlphaFactorsFileCell(s.StdAssign[i]) + T + AlphaFactorsFileCell(a.StdAssignedPercents[i], Fmt8d3) + T +
+                 AlphaFactorsFileCell(a.StdAssignedBetas[i], Fmt8d4) + T +
+                 AlphaFactorsFileCell(a.StdCounts[i], Fmt8d1) + T);
         }
 
-        line(blank + Cell(Quoted("Oxide")) + T + Cell(Quoted("Cation")) + T);
-        for (int i = 1; i <= channels; ++i) line(label(i) + T + Cell(s.NumOxd[i]) + T + Cell(s.NumCat[i]) + T);
+        line(blank + AlphaFactorsFileCell(AlphaFactorsFileQuoted("Oxide")) + T +
+             AlphaFactorsFileCell(AlphaFactorsFileQuoted("Cation")) + T);
+        for (int i = 1; i <= channels; ++i)
+            line(label(i) + T + AlphaFactorsFileCell(s.NumOxd[i]) + T + AlphaFactorsFileCell(s.NumCat[i]) + T);
 
         text = blank;
-        for (int n = 1; n <= MAXINTF; ++n) text += Cell(Quoted("Interf" + StrNoBlank(n))) + T;
+        for (int n = 1; n <= MAXINTF; ++n)
+            text += AlphaFactorsFileCell(AlphaFactorsFileQuoted("Interf" + StrNoBlank(n))) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
             text = label(i) + T;
-            for (int n = 1; n <= MAXINTF; ++n) text += Q + Cell(s.IntfElement[n][i]) + Q + T;
+            for (int n = 1; n <= MAXINTF; ++n) text += Q + AlphaFactorsFileCell(s.IntfElement[n][i]) + Q + T;
             line(text);
         }
         for (int i = 1; i <= analysed; ++i) {
             text = label(i) + T;
-            for (int n = 1; n <= MAXINTF; ++n) text += Cell(s.IntfStd[n][i]) + T;
+            for (int n = 1; n <= MAXINTF; ++n) text += AlphaFactorsFileCell(s.IntfStd[n][i]) + T;
             line(text);
         }
         for (int i = 1; i <= analysed; ++i) {
@@ -105,7 +114,8 @@ void AFactorAFASaveFactors(const AnalysisRecord& analysis, const SampleRecord& s
         }
 
         text = blank;
-        for (int n = 1; n <= standards; ++n) text += Cell(Str(static_cast<int>(RunStandardList.StandardNumbers[n]))) + T;
+        for (int n = 1; n <= standards; ++n)
+            text += AlphaFactorsFileCell(Str(static_cast<int>(RunStandardList.StandardNumbers[n]))) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
             text = label(i) + T;
@@ -113,22 +123,24 @@ void AFactorAFASaveFactors(const AnalysisRecord& analysis, const SampleRecord& s
             line(text);
         }
 
-        text = blank + Cell(Quoted("BgdTyp")) + T + Cell(Quoted("MANAbs")) + T;
-        for (int n = 1; n <= 3; ++n) text += Cell(Quoted("Coeff" + StrNoBlank(n))) + T;
+        text = blank + AlphaFactorsFileCell(AlphaFactorsFileQuoted("BgdTyp")) + T +
+               AlphaFactorsFileCell(AlphaFactorsFileQuoted("MANAbs")) + T;
+        for (int n = 1; n <= 3; ++n) text += AlphaFactorsFileCell(AlphaFactorsFileQuoted("Coeff" + StrNoBlank(n))) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
-            text = label(i) + T + Cell(s.BackgroundType[i]) + T + Cell(s.MANAbsCorFlag[i]) + T;
+            text = label(i) + T + AlphaFactorsFileCell(s.BackgroundType[i]) + T +
+                   AlphaFactorsFileCell(s.MANAbsCorFlag[i]) + T;
             for (int n = 1; n <= 3; ++n) text += MiscAutoFormat(a.MANCoefficients[n][i]) + T;
             line(text);
         }
 
         text = blank;
-        for (int j = 1; j <= channels; ++j) text += Cell(Quoted(s.Symbol[j])) + T;
+        for (int j = 1; j <= channels; ++j) text += AlphaFactorsFileCell(AlphaFactorsFileQuoted(s.Symbol[j])) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
             for (const ChannelByChannel<float>* table : {&f.ChannelAlpha1, &f.ChannelAlpha2, &f.ChannelAlpha3}) {
                 text = label(i) + T;
-                for (int j = 1; j <= channels; ++j) text += Cell((*table)[i][j], Fmt8d4) + T;
+                for (int j = 1; j <= channels; ++j) text += AlphaFactorsFileCell((*table)[i][j], Fmt8d4) + T;
                 line(text);
             }
         }

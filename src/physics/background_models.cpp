@@ -28,13 +28,13 @@ constexpr int kAreaSteps = 10000;
 
 constexpr std::string_view kZeroPosition = "Wavescan polynomial fit data contains zero values";
 
-void CheckFinite(float v) {
+void BackgroundModelsCheckFinite(float v) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
 }
 
 // The straight line through (x1, y1) and (x2, y2) by a first-order fit, so
 // that equal positions fail in the solution as any singular fit does.
-void FitLine(float x1, float y1, float x2, float y2, Span1<float> coefficients) {
+void BackgroundModelsFitLine(float x1, float y1, float x2, float y2, Span1<float> coefficients) {
     Array1<float, 2> x{}, y{};
     x[1] = x1;
     x[2] = x2;
@@ -55,7 +55,7 @@ float ModelBackgroundValue(int model, float x, Span1<const float> c) {
     const float power = std::pow(x, c[3]);
     if (power == 0) ThrowRunTimeError(kDivisionByZero);
     const float value = c[1] * std::exp(-c[2] * x) / power;
-    CheckFinite(value);
+    BackgroundModelsCheckFinite(value);
     return value;
 }
 
@@ -68,11 +68,13 @@ void ModelGetBackgroundCoeff(int model, float parameter, int points, Span1<const
         const float xh = BackgroundModel.ModelHiPeak;
         auto Y = [&](float x) { return ModelGetYValue(x, points, positions, intensities); };
         switch (model) {
-        case 0: FitLine(xl, Y(xl), xh, Y(xh), coefficients); break;
-        case 1: {
-            const float mean = (Y(xl) + Y(xh)) / 2;
-            FitLine(xl, mean, xh, mean, coefficients);
-            break;
+            case 0:
+                BackgroundModelsFitLine(xl, Y(xl), xh, Y(xh), coefficients);
+                break;
+            case 1: {
+                const float mean = (Y(xl) + Y(xh)) / 2;
+                BackgroundModelsFitLine(xl, mean, xh, mean, coefficients);
+                break;
         }
         case 2: coefficients[1] = Y(xh); break;
         case 3: coefficients[1] = Y(xl); break;
@@ -91,12 +93,12 @@ void ModelGetBackgroundCoeff(int model, float parameter, int points, Span1<const
         // position, so the line runs from the scaled intensity to the measured one.
         case 5: {
             const float yh = Y(xh);
-            FitLine(xl, parameter * yh, xh, yh, coefficients);
+            BackgroundModelsFitLine(xl, parameter * yh, xh, yh, coefficients);
             break;
         }
         case 6: {
             const float yl = Y(xl);
-            FitLine(xl, yl, xh, parameter * yl, coefficients);
+            BackgroundModelsFitLine(xl, yl, xh, parameter * yl, coefficients);
             break;
         }
         case 7: {
@@ -132,7 +134,7 @@ float ModelGetYValue(float x, int points, Span1<const float> positions, Span1<co
             Fail(title, "Cannot interpolate x position, the x min and max are equal", MsgBoxStyle::Exclamation);
         const float ylo = intensities[lower], yup = intensities[upper];
         const float y = ylo + (yup - ylo) * (x - xlo) / (xup - xlo);
-        CheckFinite(y);
+        BackgroundModelsCheckFinite(y);
         return y;
     });
 }
@@ -150,7 +152,7 @@ float ModelCalculateAreaBackground(int model, float start, float end, Span1<cons
             area += ModelBackgroundValue(model, x, coefficients) * h;
             x += h;
         }
-        CheckFinite(area);
+        BackgroundModelsCheckFinite(area);
         return area;
     });
 }
@@ -165,7 +167,7 @@ float ModelCalculateAreaIntegrated(int line, int chan, const SampleRecord& sampl
             const float y0 = sample.InteIntensities(k - 1, chan, line), y1 = sample.InteIntensities(k, chan, line);
             area += std::fabs(x0 - x1) * (y0 + y1) / 2;
         }
-        CheckFinite(area);
+        BackgroundModelsCheckFinite(area);
         return area;
     });
 }

@@ -18,7 +18,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kInterferenceCrLf = "\r\n";
 
 // Relative intensity of the analysed line by line number (ka kb la lb ma mb),
 // on the scale of the line database.
@@ -65,11 +65,11 @@ std::string Interf2Calculate(int mode, int chan, float searchRange, float peakWi
         const float position = mode == 0 ? sample.OnPeak[i] : mode == 1 ? sample.HiPeak[i] : sample.LoPeak[i];
         const float lambda = XrayConvertSpecAng(1, i, position, sample);
 
-        report += kCrLf;
+        report += kInterferenceCrLf;
         report += "For " + Right(sample.ElementLabel[i], 2) + " " + Right(sample.Xray[i], 2) + " " +
                   Right(sample.Crystal[i], 8) + " at " + MiscAutoFormat(lambda) + " ";
         if (mode != 0) report += "(" + MiscAutoFormat(position) + ") ";
-        report += "wt. %: " + Right(FormatNumber(sample.ElmPercent[i], "####.000"), 8) + kCrLf;
+        report += "wt. %: " + Right(FormatNumber(sample.ElmPercent[i], "####.000"), 8) + kInterferenceCrLf;
 
         const float lo = lambda - lambda * searchRange;
         const float hi = lambda + lambda * searchRange;
@@ -102,7 +102,7 @@ std::string Interf2Calculate(int mode, int chan, float searchRange, float peakWi
             if (!(percent > minimumOverlap)) continue;
             report += "  Interference by " + XrayListString(row).substr(0, 16) + " at " + MiscAutoFormat(row.XrayLambda) + " ";
             if (mode != 0) report += "(" + MiscAutoFormat(XrayConvertSpecAng(2, i, row.XrayLambda, sample)) + ") ";
-            report += "= " + Right(FormatNumber(percent, "######.0"), 8) + "%" + kCrLf;
+            report += "= " + Right(FormatNumber(percent, "######.0"), 8) + "%" + kInterferenceCrLf;
         }
     }
     return report;

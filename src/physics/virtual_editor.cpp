@@ -33,13 +33,13 @@ std::int16_t ElementOf(const std::string& text) {
     return IPOS1(MAXELM, Trim(text), Tables.ElementSymbols);
 }
 std::int16_t XrayOf(const std::string& text) { return IPOS1(MAXRAY, Trim(text), Vocabularies.XrayNames); }
-std::string SymbolOf(int z) { return z >= 1 && z <= MAXELM ? Tables.ElementSymbols[z] : std::string(); }
+std::string VirtualEditorSymbolOf(int z) { return z >= 1 && z <= MAXELM ? Tables.ElementSymbols[z] : std::string(); }
 std::string DisplayOf(int z) { return z >= 1 && z <= MAXELM ? Tables.ElementDisplaySymbols[z] : std::string(); }
 
 // The scaler of tunable spectrometer `motor`.
-int ScalerOf(int motor) { return Settings.NumberOfFixedSpecs + motor; }
+int VirtualEditorScalerOf(int motor) { return Settings.NumberOfFixedSpecs + motor; }
 int CrystalCount(int motor) {
-    const int scaler = ScalerOf(motor);
+    const int scaler = VirtualEditorScalerOf(motor);
     if (motor < 1 || scaler < 1 || scaler > MAXSPEC) return 0;
     return std::min<int>(Tables.NumberOfCrystals[scaler], MAXCRYS);
 }
@@ -47,12 +47,13 @@ std::int16_t CrystalIndex(int motor, const std::string& name) {
     const std::string t = Trim(name);
     if (t.empty()) return 0;
     for (int c = 1; c <= CrystalCount(motor); ++c)
-        if (MiscStringsAreSame(Tables.CrystalNames[ScalerOf(motor)][c], t)) return static_cast<std::int16_t>(c);
+        if (MiscStringsAreSame(Tables.CrystalNames[VirtualEditorScalerOf(motor)][c], t))
+            return static_cast<std::int16_t>(c);
     return 0;
 }
 std::string CrystalName(int motor, int crystal) {
-    return crystal >= 1 && crystal <= CrystalCount(motor) ? Tables.CrystalNames[ScalerOf(motor)][crystal]
-                                                         : std::string();
+    return crystal >= 1 && crystal <= CrystalCount(motor) ? Tables.CrystalNames[VirtualEditorScalerOf(motor)][crystal]
+                                                          : std::string();
 }
 
 std::optional<double> Number(const std::string& text) { return TypedNumber(text); }
@@ -88,7 +89,8 @@ float VirtualGetZAF(std::int16_t number, std::int16_t element, const std::string
     for (int i = 1; i <= t.ChannelCount; ++i) {
         t.KiloVoltsArray[i] = kilovolts;
         t.TakeOffArray[i] = takeOff;
-        if (chan == 0 && i <= t.AnalyzedChannelCount && MiscStringsAreSame(t.Symbol[i], SymbolOf(element))) chan = i;
+        if (chan == 0 && i <= t.AnalyzedChannelCount && MiscStringsAreSame(t.Symbol[i], VirtualEditorSymbolOf(element)))
+            chan = i;
     }
     if (chan == 0)
         Fail(title, "Element " + DisplayOf(element) + " was not found in standard " + Str(static_cast<int>(number)));
@@ -144,12 +146,12 @@ void VirtualLoad() {
 void VirtualUpdate() {
     auto& e = VirtualEditor;
     const VirtualRecord& v = e.VirtualWork;
-    e.ComboElement = SymbolOf(v.VirElement);
+    e.ComboElement = VirtualEditorSymbolOf(v.VirElement);
     e.ComboXRay = v.VirXray >= 1 && v.VirXray <= MAXRAY ? Vocabularies.XrayNames[v.VirXray] : std::string();
     e.ComboMotor = v.VirMotor > 0 ? StrNoBlank(static_cast<int>(v.VirMotor)) : std::string();
     e.ComboCrystal = CrystalName(v.VirMotor, v.VirCrystal);
-    e.ComboFitElement1 = SymbolOf(v.VirFitElement1);
-    e.ComboFitElement2 = SymbolOf(v.VirFitElement2);
+    e.ComboFitElement1 = VirtualEditorSymbolOf(v.VirFitElement1);
+    e.ComboFitElement2 = VirtualEditorSymbolOf(v.VirFitElement2);
     e.TextKilovolts = Trim(MiscAutoFormat(v.VirKilovolts));
     e.TextFitIntensity1 = Trim(MiscAutoFormat(v.VirFitIntensity1));
     e.TextFitIntensity2 = Trim(MiscAutoFormat(v.VirFitIntensity2));
@@ -209,7 +211,7 @@ void VirtualSave() {
     if (x == 0) Fail(title, "Invalid virtual xray");
     std::string line = Vocabularies.XrayNames[x];
     float keV = 0, angstroms = 0;
-    XrayGetKevLambda(SymbolOf(z), line, keV, angstroms);
+    XrayGetKevLambda(VirtualEditorSymbolOf(z), line, keV, angstroms);
     v.VirXray = x;
     const TypedBox spectrometer = VirtualSpectrometerBox();
     const double m = CheckedTypedNumber(title, spectrometer, e.ComboMotor);
@@ -260,7 +262,8 @@ void VirtualCreate() {
         auto s = std::make_unique<SampleRecord>();
         StandardGetMDBStandard(c.standard, *s);
         bool found = false;
-        for (int i = 1; i <= s->ChannelCount; ++i) found = found || MiscStringsAreSame(s->Symbol[i], SymbolOf(c.element));
+        for (int i = 1; i <= s->ChannelCount; ++i)
+            found = found || MiscStringsAreSame(s->Symbol[i], VirtualEditorSymbolOf(c.element));
         if (!found)
             Fail(title, "Element " + DisplayOf(c.element) + " was not found in standard " +
                             Str(static_cast<int>(c.standard)));

@@ -26,7 +26,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kXrayTablesCrLf = "\r\n";
 
 std::string Column(std::string_view text) { return FormatText(text, FmtA8) + " "; }
 
@@ -36,15 +36,15 @@ std::string Cell(float value, bool missing, std::string_view pattern) {
 }
 
 // A table of one row per element: `cell(z, k)` for columns 1..count.
-std::string ElementTable(const std::string& heading, const std::vector<std::string>& columns,
-                         const std::function<std::string(int, int)>& cell) {
-    std::string text = std::string(kCrLf) + heading + kCrLf + Column("Element");
+std::string XrayTablesElementTable(const std::string& heading, const std::vector<std::string>& columns,
+                                   const std::function<std::string(int, int)>& cell) {
+    std::string text = std::string(kXrayTablesCrLf) + heading + kXrayTablesCrLf + Column("Element");
     for (const auto& c : columns) text += Column(c);
-    text += kCrLf;
+    text += kXrayTablesCrLf;
     for (int z = 1; z <= MAXELM; ++z) {
         text += Column(ElementDisplaySymbol(z));
         for (int k = 1; k <= static_cast<int>(columns.size()); ++k) text += cell(z, k);
-        text += kCrLf;
+        text += kXrayTablesCrLf;
     }
     return text;
 }
@@ -58,7 +58,7 @@ std::string EnergyTable(const char* title, const std::string& file, int values, 
         SingleRecordFile in(file, kXrayRecordBytes);
         const bool angstroms = unit == 2;
         const std::string heading = "Table of " + what + (angstroms ? " Angstroms" : " Energies (KeV)");
-        return ElementTable(heading, columns, [&](int z, int k) {
+        return XrayTablesElementTable(heading, columns, [&](int z, int k) {
             const float eV = ReadElementRecord(in, z, values)[static_cast<std::size_t>(k - 1)];
             if (eV == 0) return Cell(0, true, Fmt8d5);
             return angstroms ? Cell(kAngstromElectronVolts / eV, false, Fmt8d4) : Cell(eV / 1000, false, Fmt8d5);
@@ -81,7 +81,7 @@ std::string XrayGetEdgeTable(int unit) {
 std::string XrayGetFluorescentYieldTable() {
     return RunTimeGuard("XrayGetFluorescentYieldTable", [&] {
         SingleRecordFile in(Files.XFlurFile, kXrayRecordBytes);
-        return ElementTable("Table of Fluorescent Yields", kLineColumns, [&](int z, int k) {
+        return XrayTablesElementTable("Table of Fluorescent Yields", kLineColumns, [&](int z, int k) {
             const float yield = ReadElementRecord(in, z, kLineValues)[static_cast<std::size_t>(k - 1)];
             return Cell(yield, yield == 0, Fmt8d4);
         });
@@ -98,18 +98,18 @@ std::string XrayGetMACTable(std::string_view emitterSymbol) {
     return RunTimeGuard(title, [&] {
         SingleRecordFile table(ProgramData.MACFile, kMACRecordBytes);
         const std::vector<float> record = table.Read(ze, kMACRecordValues);
-        std::string text = std::string(kCrLf) + "Table of MACs (mass absorption coefficients) from " +
-                           ProgramData.MACFile + kCrLf + "Emitting Element: " + ElementDisplaySymbol(ze) + kCrLf +
-                           Column("Absorber");
+        std::string text = std::string(kXrayTablesCrLf) + "Table of MACs (mass absorption coefficients) from " +
+                           ProgramData.MACFile + kXrayTablesCrLf + "Emitting Element: " + ElementDisplaySymbol(ze) +
+                           kXrayTablesCrLf + Column("Absorber");
         for (const auto& c : kLineColumns) text += Column(c);
-        text += kCrLf;
+        text += kXrayTablesCrLf;
         for (int za = 1; za <= MAXELM; ++za) {
             text += Column(ElementDisplaySymbol(za));
             for (int line = 1; line <= MAXRAY; ++line) {
                 const float mac = record[static_cast<std::size_t>((za - 1) * MAXRAY + line - 1)];
                 text += Cell(mac, mac <= 0, Fmt8d2);
             }
-            text += kCrLf;
+            text += kXrayTablesCrLf;
         }
         return text;
     });
@@ -159,13 +159,13 @@ std::string XrayGetSpectrometerTable() {
 
     return RunTimeGuard(title, [&] {
         const std::string gap(static_cast<std::size_t>(9 * std::max(n - 1, 0)), ' ');
-        std::string text = std::string(kCrLf) + "Table of Emission Line Spectrometer Positions" + kCrLf +
-                           std::string(Spaces8) + " " + Column("Alpha") + gap + "  " + Column("Beta") + gap + kCrLf +
-                           Column("Element");
+        std::string text = std::string(kXrayTablesCrLf) + "Table of Emission Line Spectrometer Positions" +
+                           kXrayTablesCrLf + std::string(Spaces8) + " " + Column("Alpha") + gap + "  " +
+                           Column("Beta") + gap + kXrayTablesCrLf + Column("Element");
         for (const auto& c : crystals) text += Column(c.name);
         text += "  ";
         for (const auto& c : crystals) text += Column(c.name);
-        text += kCrLf;
+        text += kXrayTablesCrLf;
 
         SingleRecordFile lines(Files.XLineFile, kXrayRecordBytes);
         for (int z = 1; z <= MAXELM; ++z) {
@@ -187,7 +187,7 @@ std::string XrayGetSpectrometerTable() {
                 }
                 return cells;
             };
-            text += Column(ElementDisplaySymbol(z)) + block(1) + "  " + block(2) + kCrLf;
+            text += Column(ElementDisplaySymbol(z)) + block(1) + "  " + block(2) + kXrayTablesCrLf;
         }
         return text;
     });

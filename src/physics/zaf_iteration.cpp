@@ -73,9 +73,13 @@ void CheckAbsorptionAndFluorescence(int j, const ZAFRecord& zaf) {
     ZAFCheckDivisor(zaf.Absorption[j], "the absorption factor A", j, zaf);
 }
 
-std::string ChannelKey(const SampleRecord& s, int i) { return FormatText(s.Symbol[i] + " " + s.Xray[i], FmtA8); }
+std::string ZafIterationChannelKey(const SampleRecord& s, int i) {
+    return FormatText(s.Symbol[i] + " " + s.Xray[i], FmtA8);
+}
 
-std::string Col(float v, std::string_view pattern = Fmt8d4) { return FormatText(FormatNumber(v, pattern), FmtA8); }
+std::string ZafIterationCol(float v, std::string_view pattern = Fmt8d4) {
+    return FormatText(FormatNumber(v, pattern), FmtA8);
+}
 
 bool Names(bool flag, const std::string& name, int channel, const SampleRecord& s) {
     if (!flag || Trim(name).empty()) return false;
@@ -200,8 +204,8 @@ void ZAFSmp(int lineRow, Span1<const float> intensities, bool& insufficientTotal
             IOWriteLog("Entering ZAFSmp...");
             std::string e = "ELEMENT ", w = "UNK WT% ", c = "UNK CNT ";
             for (int i = 1; i <= s.ChannelCount; ++i) {
-                e += ChannelKey(s, i);
-                w += Col(a.WtPercents[i]);
+                e += ZafIterationChannelKey(s, i);
+                w += ZafIterationCol(a.WtPercents[i]);
             }
             for (int i = 1; i <= analysed; ++i) c += MiscAutoFormat(intensities[i]);
             IOWriteLog(e);
@@ -436,35 +440,35 @@ void ZAFSmp(int lineRow, Span1<const float> intensities, bool& insufficientTotal
             IOWriteLog("");
             IOWriteLog("ZAF correction factors for unknown line " + Str(lineNumber));
             std::string e = "ELEMENT ";
-            for (int i = 1; i <= analysed; ++i) e += ChannelKey(s, i);
+            for (int i = 1; i <= analysed; ++i) e += ZafIterationChannelKey(s, i);
             IOWriteLog(e);
             const char* labels[6] = {"ZAFAbs: ", "ZAFFlu: ", "ZAFStp: ", "ZAFCOR: ", "ZAFSTP: ", "ZAFBKS: "};
             for (int k = 1; k <= 6; ++k) {
                 std::string line = labels[k - 1];
-                for (int i = 1; i <= analysed; ++i) line += Col(a.UnkFactors[k][i]);
+                for (int i = 1; i <= analysed; ++i) line += ZafIterationCol(a.UnkFactors[k][i]);
                 IOWriteLog(line);
                 if (k == 4) IOWriteLog("");
             }
             IOWriteLog("");
             std::string sk = "STDKFAC ", uk = "UNKKFAC ";
             for (int i = 1; i <= analysed; ++i) {
-                sk += Col(a.StdKFactors[i]);
-                uk += Col(a.UnkKRatios[i]);
+                sk += ZafIterationCol(a.StdKFactors[i]);
+                uk += ZafIterationCol(a.UnkKRatios[i]);
             }
             IOWriteLog(sk);
             IOWriteLog(uk);
             IOWriteLog("");
-            IOWriteLog("UNKZBAR " + Col(a.Zbar));
-            IOWriteLog("ZAFITER " + Col(a.ZAFIterations, Fmt8d2));
-            IOWriteLog("MANITER " + Col(a.MANIterations, Fmt8d2));
-            IOWriteLog("HAL->O2 " + Col(a.OxygenFromHalogens, Fmt8d3));
+            IOWriteLog("UNKZBAR " + ZafIterationCol(a.Zbar));
+            IOWriteLog("ZAFITER " + ZafIterationCol(a.ZAFIterations, Fmt8d2));
+            IOWriteLog("MANITER " + ZafIterationCol(a.MANIterations, Fmt8d2));
+            IOWriteLog("HAL->O2 " + ZafIterationCol(a.OxygenFromHalogens, Fmt8d3));
             IOWriteLog("");
             std::string el = "ELEMENT ", wt = "UNK WT% ", er = "ZAF%ERR ";
             for (int i = 1; i <= s.ChannelCount; ++i) {
-                el += ChannelKey(s, i);
-                wt += Col(a.WtPercents[i]);
+                el += ZafIterationChannelKey(s, i);
+                wt += ZafIterationCol(a.WtPercents[i]);
             }
-            for (int i = 1; i <= analysed; ++i) er += Col(static_cast<float>(100.0 * delta[i]));
+            for (int i = 1; i <= analysed; ++i) er += ZafIterationCol(static_cast<float>(100.0 * delta[i]));
             IOWriteLog(el);
             IOWriteLog(wt);
             IOWriteLog(er);

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
 #include "acquisition/new_sample.h"
-#include "acquisition/start_check.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/position_count_tick.h"
+#include "acquisition/start_check.h"
 #include "acquisition/wavescan.h"
 #include "analysis/analysis_driver.h"
 #include "analysis/kratio_export.h"
@@ -85,7 +86,7 @@ StageArray PointArray(const PositionRecord& p) {
 
 
 // Beam deflection serves this sample: the stage goes to its beam centre.
-bool Deflected(const PositionSampleRecord& s) { return RunOptions.UseBeamDeflection && s.Types != 1; }
+bool AutomateEngineDeflected(const PositionSampleRecord& s) { return RunOptions.UseBeamDeflection && s.Types != 1; }
 
 // The point a standard short of its points gets `steps` rows past its last
 // one: along X by the increment for additional points.
@@ -152,14 +153,20 @@ void AnalyzeFinishedUnknown(AcquireRecords& records) {
     MiscDoEvents(1);
 }
 
+// The samples a run went on past, as the box at its end and the e-mailed
+// completion notice both name them; empty when none was left out.
+std::string AutomationLeftOutText(const LeftOutSamples& left) {
+    if (left.Empty()) return {};
+    return "The automation went on past these samples; every point it acquired is stored, and the log says why for "
+           "each one.\r\n\r\n" +
+           left.BoxText();
+}
+
 // The one box of the samples a run went on past, once it has ended.
 void TellLeftOut() {
-    LeftOutSamples left = std::exchange(Automation.LeftOut, {});
-    if (left.Empty()) return;
-    Operator().MsgBox("The automation went on past these samples; every point it acquired is stored, and the log "
-                      "says why for each one.\r\n\r\n" +
-                          left.BoxText(),
-                      MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, "AcquireDoAutomate");
+    const std::string text = AutomationLeftOutText(std::exchange(Automation.LeftOut, {}));
+    if (text.empty()) return;
+    Operator().MsgBox(text, MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, "AcquireDoAutomate");
 }
 
 void StepMove() {
@@ -174,7 +181,7 @@ void StepMove() {
             if (!UncombinedSetups()) e.AutomateRestandardFlags[k] = false;
         }
     }
-    if (Deflected(s) && FirstPoint()) {
+    if (AutomateEngineDeflected(s) && FirstPoint()) {
         e.MovedTo = PointArray(CentrePoint(s));
         RealTimeImageBeamDeflection(1, s.BeamCenter[1], s.BeamCenter[2], p.StageX, p.StageY);
     } else {
@@ -282,7 +289,7 @@ void StepNewSample(AcquireRecords& records) {
         RefuseUnsendable(s, s.BeamSizes, quantity::kBeamSize);
     }
     // The beam centre's magnification, set for a deflected sample below.
-    if (e.AutomateAction >= 5 && Deflected(s) && Settings.MagnificationPresent)
+    if (e.AutomateAction >= 5 && AutomateEngineDeflected(s) && Settings.MagnificationPresent)
         RefuseUnsendable(s, s.Magnification, quantity::kMagnification);
     if (basis == 1) {
         Settings.DefaultTakeOff = s.TakeOffs;
@@ -303,7 +310,7 @@ void StepNewSample(AcquireRecords& records) {
     if (!FirstPoint() && !full && !wavescan) return;
     if (records.WorkingSample.Types == 2) AnalyzeFinishedUnknown(records);
     RunOptions.FiducialSetNumber = s.FiducialSets;
-    if (Deflected(s)) {
+    if (AutomateEngineDeflected(s)) {
         Settings.DefaultMagnification = s.Magnification;
         for (int i = 1; i <= 4; ++i) AutomationSetups.AutomateStagePosition[i] = s.BeamCenter[i];
     }
@@ -352,7 +359,7 @@ void StepStart(AcquireRecords& records) {
         Scan.ScanPurpose = 2;
         AcquireStartPeak(records.Context.Analysis, records.WorkingSample, records.StandardSample);
     } else {
-        if (Deflected(e.AutomatePositionSample)) {
+        if (AutomateEngineDeflected(e.AutomatePositionSample)) {
             const StageArray p = PointArray(e.AutomatePositionPoint);
             for (int i = 1; i <= 4; ++i) AutomationPoint.AutomateBeamDeflectionPosition[i] = p[i];
             // A point the stage itself went to (each point confirmed on its
@@ -408,7 +415,7 @@ void CheckStageTargets(std::string_view title, std::int16_t row, const PositionS
     for (const auto& [number, stored] : PositionGetSamplePoints(row))
         points.emplace_back(number, PositionGridPoint(PositionGridText(number, stored)));
     if (points.empty()) return;
-    if (Deflected(s)) {
+    if (AutomateEngineDeflected(s)) {
         PositionCheckPointTravel(title, CentrePoint(s), " (beam centre" + of + ")");
         // Each point confirmed on its own: the stage goes to every later point.
         if (AutomationSetups.ConfirmAllPositionsInSample)
@@ -571,7 +578,7 @@ void AcquireDoAutomate(AcquireRecords& records) {
             RealTimeFilamentStandby(2);
             SaveUserStartStop(0);
         }
-        AcquireStop(AcquireStopMode::All);
+        AcquireStop(AcquireStopMode::All, AutomationLeftOutText(e.LeftOut));
         Operator().Beep();
         return;
     }

@@ -23,18 +23,18 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "AutomateSave";
+constexpr std::string_view kAutomateOptionsTitle = "AutomateSave";
 
 // A box of the options within its quantity's range; else the refusal naming
 // the box, the text typed and the range.
-double Checked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    return CheckedTypedNumber(kTitle, q.Box(caption), typed);
+double AutomateOptionsChecked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
+    return CheckedTypedNumber(kAutomateOptionsTitle, q.Box(caption), typed);
 }
 
 // A whole number of such a box, rounded as the options always were, and the
 // rounded number held to the range.
 std::int16_t CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    return static_cast<std::int16_t>(CheckedTypedWhole(kTitle, q.Box(caption), typed));
+    return static_cast<std::int16_t>(CheckedTypedWhole(kAutomateOptionsTitle, q.Box(caption), typed));
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ void AutomateSave(AutomateFields& f) {
         Settings.AutoFocusPresent ? CheckedWhole(quantity::kAutoFocusInterval, kAutoFocusIntervalCaption, f.AutoFocusInterval)
                                   : Settings.AutoFocusInterval;
     const std::int16_t points = CheckedWhole(quantity::kStandardPoints, kStandardPointsCaption, f.StandardPointsToAcquire);
-    const auto delay = static_cast<float>(Checked(quantity::kConfirmDelay, kConfirmDelayCaption, f.AutomateConfirmDelay));
+    const auto delay = static_cast<float>(
+        AutomateOptionsChecked(quantity::kConfirmDelay, kConfirmDelayCaption, f.AutomateConfirmDelay));
     const std::int16_t x = CheckedWhole(quantity::kStageIncrement, kIncrementXCaption, f.IncrementX);
     const std::int16_t y = CheckedWhole(quantity::kStageIncrement, kIncrementYCaption, f.IncrementY);
     Settings.PeakOnAssignedStandardsFlag = f.PeakOnAssignedStandards;
@@ -81,10 +82,11 @@ void AutomateSave(AutomateFields& f) {
     if (Settings.ImageInterfacePresent) RunOptions.UseBeamDeflection = f.UseBeamDeflection;
     AutomationSetups.CombineMultipleSampleSetups = f.CombineMultipleSampleSetups;
     if (RunOptions.UseQuickStandardsFlag && SampleIndex.NumberOfUnknowns < 1) {
-        Operator().MsgBox("Warning- Unable to perform Quick standards because no unknown samples have been started "
-                          "yet. To enable the use of Quick standards, please create an unknown sample and assign "
-                          "standards to the analyzed elements in the Analyze! window first.",
-                          MsgBoxStyle::Exclamation, kTitle);
+        Operator().MsgBox(
+            "Warning- Unable to perform Quick standards because no unknown samples have been started "
+            "yet. To enable the use of Quick standards, please create an unknown sample and assign "
+            "standards to the analyzed elements in the Analyze! window first.",
+            MsgBoxStyle::Exclamation, kAutomateOptionsTitle);
         RunOptions.UseQuickStandardsFlag = false;
         f.UseQuickStandards = false;
     }
@@ -96,7 +98,7 @@ void AutomateSave(AutomateFields& f) {
     if (RunOptions.UseQuickStandardsFlag && RunOptions.AcquisitionOrderFlag != 3) {
         Operator().MsgBox(
             "Acquisition order option was changed to User Defined to allow use of Quick standard acquisitions",
-            MsgBoxStyle::Information, kTitle);
+            MsgBoxStyle::Information, kAutomateOptionsTitle);
         RunOptions.AcquisitionOrderFlag = 3;
     }
     RunOptions.UseConfirmDuringAcquisition = f.UseConfirm;
@@ -104,20 +106,21 @@ void AutomateSave(AutomateFields& f) {
     if (f.Actions[3]) {
         if (f.NewSampleBasis <= 1) {
             if (SampleIndex.NumberOfWavescans >= SampleIndex.NumberOfSamples)
-                Fail(kTitle,
+                Fail(kAutomateOptionsTitle,
                      "Cannot perform an automated peak center because no unknown or standard samples have been "
                      "created yet");
             if (std::ranges::find(PeakSelections.PeakSelectFlags, true) == PeakSelections.PeakSelectFlags.end())
-                Fail(kTitle, "There are no elements currently selected for peaking. First go to the Acquire! or "
-                             "Automate! window and click the Peaking button and select the elements to perform the "
-                             "peak center on.");
+                Fail(kAutomateOptionsTitle,
+                     "There are no elements currently selected for peaking. First go to the Acquire! or "
+                     "Automate! window and click the Peaking button and select the elements to perform the "
+                     "peak center on.");
         }
         AutomationSetups.AutomatePeakPreScanFlag = false;
         if (RunOptions.PeakCenterPreScanFlag) {
             const MsgBoxAnswer answer = Operator().MsgBox(
                 "The peak center pre-scan option was selected from the Peak Center dialog. Are you sure you want a "
                 "spectrometer pre-scan performed before each automated peaking?",
-                MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kTitle);
+                MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kAutomateOptionsTitle);
             if (answer == MsgBoxAnswer::Cancel) throw Abort{};
             if (answer == MsgBoxAnswer::Yes) {
                 AutomationSetups.AutomatePeakPreScanFlag = true;
@@ -131,7 +134,7 @@ void AutomateSave(AutomateFields& f) {
         const MsgBoxAnswer answer = Operator().MsgBox(
             "The Use Automatic Analysis option is checked (in the Acquisition Options window). Are you sure that all "
             "standards have been acquired and assigned, for the automatic analysis of samples?",
-            MsgBoxStyle::OkCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kTitle);
+            MsgBoxStyle::OkCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kAutomateOptionsTitle);
         if (answer == MsgBoxAnswer::Cancel) throw Abort{};
         AutomationSetups.AutoAnalyzeConfirmed = true;
     }

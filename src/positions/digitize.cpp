@@ -128,7 +128,7 @@ float AxisFactor(std::int16_t motor, std::string_view title) {
 float XFactor(std::string_view title) { return AxisFactor(Settings.XMotor, title); }
 float YFactor(std::string_view title) { return AxisFactor(Settings.YMotor, title); }
 
-bool Ask(std::string_view title, const std::string& text) {
+bool DigitizeAsk(std::string_view title, const std::string& text) {
     return Operator().MsgBox(text, MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2,
                              title) == MsgBoxAnswer::Yes;
 }
@@ -179,9 +179,10 @@ std::string DigitizeLoadFiducialSetupNumber() {
 std::int16_t DigitizeCheckPositions(const PositionView& view) {
     const std::int16_t row = DigitizeCheckSample(view);
     if (PositionGetNumberOfRows(row) > 0 &&
-        !Ask("DigitizeCheckPositions",
-             "The currently selected position sample already contains position data. Are you sure that you want "
-             "to append new position data to the current position sample?"))
+        !DigitizeAsk(
+            "DigitizeCheckPositions",
+            "The currently selected position sample already contains position data. Are you sure that you want "
+            "to append new position data to the current position sample?"))
         throw Abort{};
     return row;
 }
@@ -645,9 +646,10 @@ void SaveGridSteps() {
     d.GridIncrement[2] = d.GridStepSizes[2] / fy;
     if (d.GridIncrement[1] == 0 || d.GridIncrement[2] == 0) Fail(title, "X or Y increment is zero");
     if (d.GridXSteps * d.GridYSteps > 1000 &&
-        !Ask(title, BlankLed(d.GridXSteps * d.GridYSteps) +
-                        " points (assuming a rectangular grid) is a lot of points, are you sure that you want to "
-                        "digitize this many points?"))
+        !DigitizeAsk(title,
+                     BlankLed(d.GridXSteps * d.GridYSteps) +
+                         " points (assuming a rectangular grid) is a lot of points, are you sure that you want to "
+                         "digitize this many points?"))
         throw Abort{};
 }
 

@@ -27,7 +27,7 @@ namespace tarvelin {
 
 namespace {
 
-void Say(const ImageStatusLine& status, const std::string& text) {
+void DigitizeImageSay(const ImageStatusLine& status, const std::string& text) {
     if (status) status(text);
 }
 
@@ -87,7 +87,7 @@ void DigitizeImageStart(const ImageStatusLine& status) {
     ImageDigitizeState& s = ImageDigitize;
     if (s.ImageWidth == 0 || s.ImageHeight == 0) Fail("DigitizeImageStart", "Image dimension is zero");
     Hourglass busy;
-    Say(status, Settings.ColumnConditionMethod == 1 ? "Setting Condition..." : "Setting KeV...");
+    DigitizeImageSay(status, Settings.ColumnConditionMethod == 1 ? "Setting Condition..." : "Setting KeV...");
     {
         // The thin window of an EDS detector is not to be opened for a picture.
         const bool thinWindow = Settings.EDSThinWindowPresent;
@@ -102,10 +102,10 @@ void DigitizeImageStart(const ImageStatusLine& status) {
         }
         Settings.EDSThinWindowPresent = thinWindow;
     }
-    Say(status, "Setting Mag...");
+    DigitizeImageSay(status, "Setting Mag...");
     RealTimeSetMagnification(Settings.DefaultMagnification);
     BMPDimensionByteArray(s.ImageWidth, s.ImageHeight, s.ImageBytes);
-    Say(status, "Starting Image...");
+    DigitizeImageSay(status, "Starting Image...");
     RealTimeFaraday(2);
     RealTimeImageStart(s.ImageChannel);
     s.ImageInProgress = true;
@@ -119,7 +119,7 @@ float g_previous[4] = {0, 0, 0, 0};
 bool DigitizeImageGet(const ImageStatusLine& status, bool& edgesChanged) {
     ImageDigitizeState& s = ImageDigitize;
     edgesChanged = false;
-    Say(status, "Getting Image...");
+    DigitizeImageSay(status, "Getting Image...");
     bool done = false;
     ImageRequest request;
     request.mode = 1;
@@ -131,7 +131,7 @@ bool DigitizeImageGet(const ImageStatusLine& status, bool& edgesChanged) {
     RealTimeImageGet(done, request, result, status);
     if (!done) return false;
 
-    Say(status, "Saving Image Array...");
+    DigitizeImageSay(status, "Saving Image Array...");
     const int width = result.pixels.Columns(), height = result.pixels.Rows();
     s.ImageWidth = width;
     s.ImageHeight = height;
@@ -147,7 +147,7 @@ bool DigitizeImageGet(const ImageStatusLine& status, bool& edgesChanged) {
     s.ImageYBottom = result.y1;
     s.ImageYTop = result.y2;
     BMPSaveArrayToBMPFile(width, height, s.ImageBytes, DigitizeImageFile());
-    Say(status, "Loading Disk File...");
+    DigitizeImageSay(status, "Loading Disk File...");
     DigitizeImageStop(status);
     const float now[4] = {s.ImageXLeft, s.ImageYBottom, s.ImageXRight, s.ImageYTop};
     for (int k = 0; k < 4; ++k) {
@@ -158,7 +158,7 @@ bool DigitizeImageGet(const ImageStatusLine& status, bool& edgesChanged) {
 }
 
 void DigitizeImageStop(const ImageStatusLine& status) {
-    Say(status, "");
+    DigitizeImageSay(status, "");
     MiscDoEvents(1);
     Flags.AbortFlag = false;
     ImageDigitize.ImageInProgress = false;

@@ -30,9 +30,9 @@ namespace {
 
 constexpr const char* kNoneSelected = "No fiducial set is selected";
 
-int StageAxes() { return std::clamp<int>(Settings.NumberOfStageMotors, 0, MAXAXES); }
+int FiducialSetsStageAxes() { return std::clamp<int>(Settings.NumberOfStageMotors, 0, MAXAXES); }
 
-std::int16_t AxisMotor(int axis) {
+std::int16_t FiducialSetsAxisMotor(int axis) {
     switch (axis) {
     case 1: return Settings.XMotor;
     case 2: return Settings.YMotor;
@@ -45,7 +45,7 @@ std::int16_t AxisMotor(int axis) {
 Trans3dPoint StageNow() {
     RealTimeGetAllPositions();
     Trans3dPoint p{};
-    for (int a = 1; a <= StageAxes(); ++a) p[a] = Instrument.MotorPositions[AxisMotor(a)];
+    for (int a = 1; a <= FiducialSetsStageAxes(); ++a) p[a] = Instrument.MotorPositions[FiducialSetsAxisMotor(a)];
     return p;
 }
 
@@ -126,7 +126,7 @@ TypedBox FiducialCoordinateBox(int point, int axis) {
     // An axis the stage has holds the point to where its motor may read (a
     // point is where the stage stood); one it lacks keeps any number it was
     // loaded with.
-    const std::int16_t m = axis <= std::max(StageAxes(), 2) ? AxisMotor(axis) : std::int16_t{0};
+    const std::int16_t m = axis <= std::max(FiducialSetsStageAxes(), 2) ? FiducialSetsAxisMotor(axis) : std::int16_t{0};
     if (m >= 1 && m <= MAXMOTOR) return MiscMotorTravel(m, MotorBound::Read).Box(caption);
     return {.Caption = caption, .Low = -std::numeric_limits<float>::max(), .High = std::numeric_limits<float>::max()};
 }
@@ -255,9 +255,10 @@ void FiducialVerifyFiducials(std::int16_t mode) {
             StageArray target{};
             // A point read just past an end of the travel is sent to that end.
             for (int a = 1; a <= MAXAXES; ++a)
-                target[a] = a <= StageAxes()
-                                ? MiscMotorReadingOnTravel(AxisMotor(a), FiducialWork.FiducialNewPoints[i][a])
-                                : FiducialWork.FiducialNewPoints[i][a];
+                target[a] =
+                    a <= FiducialSetsStageAxes()
+                        ? MiscMotorReadingOnTravel(FiducialSetsAxisMotor(a), FiducialWork.FiducialNewPoints[i][a])
+                        : FiducialWork.FiducialNewPoints[i][a];
             MoveLoadStage(target);
             MoveStartMove(mode == 0);
         });
@@ -301,8 +302,8 @@ FiducialConfirmFields FiducialConfirmLoad(std::int16_t mode) {
         for (int a = 1; a <= MAXAXES; ++a)
             f.Coordinates[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(a - 1)] =
                 StrPlain(FiducialWork.FiducialNewPoints[i][a]);
-    f.ZEnabled = !f.ViewOnly && StageAxes() >= 3;
-    f.WEnabled = !f.ViewOnly && StageAxes() >= 4;
+    f.ZEnabled = !f.ViewOnly && FiducialSetsStageAxes() >= 3;
+    f.WEnabled = !f.ViewOnly && FiducialSetsStageAxes() >= 4;
     return f;
 }
 
@@ -312,7 +313,7 @@ void FiducialSaveConfirm(const FiducialConfirmFields& f) {
         for (int a = 1; a <= MAXAXES; ++a)
             points[i][a] = ReadCoordinate(f.Coordinates[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(a - 1)],
                                           i, a);
-    if (StageAxes() > 3 && (points[1][4] != points[2][4] || points[1][4] != points[3][4]))
+    if (FiducialSetsStageAxes() > 3 && (points[1][4] != points[2][4] || points[1][4] != points[3][4]))
         Fail("FiducialSaveConfirm", "All W motor positions must be the same for a fiducial set");
     FiducialCheckFiducials(points);
     FiducialWork.FiducialEditDescription = f.Description;
@@ -329,8 +330,8 @@ void FiducialUpdate(int row, FiducialConfirmFields& f) {
 void FiducialCheckFiducials(const FiducialPoints& points) {
     static constexpr std::string_view title = "FiducialCheckFiducials";
     for (int i = 1; i <= MAXFIDPOINTS; ++i)
-        for (int a = 1; a <= std::max(StageAxes(), 2); ++a)
-            if (!MiscMotorInBounds(AxisMotor(a), points[i][a], MotorBound::Read))
+        for (int a = 1; a <= std::max(FiducialSetsStageAxes(), 2); ++a)
+            if (!MiscMotorInBounds(FiducialSetsAxisMotor(a), points[i][a], MotorBound::Read))
                 Fail(title, "Fiducials position is out of stage limits");
     Trans3dRefuseNoTriangle(title, points,
                             "fiducial set " + StrNoBlank(static_cast<int>(FiducialWork.FiducialEditSetNumber)));

@@ -25,7 +25,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr int kColumns = 5;
+constexpr int kLocateColumns = 5;
 
 SampleTypeOptions Options(int type) {
     SampleTypeOptions o;
@@ -36,7 +36,7 @@ SampleTypeOptions Options(int type) {
 }
 
 void BlankGrid(LocateControls& c) {
-    c.GridLocate.assign(kLocateGridLines + 1, std::vector<std::string>(kColumns));
+    c.GridLocate.assign(kLocateGridLines + 1, std::vector<std::string>(kLocateColumns));
     c.GridRow = 0;
     c.GridRowSelected = false;
     c.FrameCaption = "Fiducial Positions For Fiducial Set ";
@@ -83,9 +83,9 @@ void TarvFormLocateLoadGrid(LocateControls& c) {
     c.GridLocate[0][4] = Tables.MotorLabels[Settings.WMotor];
     SampleLoadLineStatus(c.GridLocate, sample);
     for (int i = 1; i <= sample.DataRows; ++i) {
-        if (static_cast<int>(c.GridLocate.size()) <= i) c.GridLocate.emplace_back(kColumns);
+        if (static_cast<int>(c.GridLocate.size()) <= i) c.GridLocate.emplace_back(kLocateColumns);
         auto& cells = c.GridLocate[static_cast<std::size_t>(i)];
-        cells.resize(kColumns);
+        cells.resize(kLocateColumns);
         for (int a = 1; a <= 4; ++a) cells[static_cast<std::size_t>(a)] = MiscAutoFormat(sample.StagePositions[i][a]);
     }
     c.FrameCaption = "Fiducial Positions For Fiducial Set " + Str(static_cast<int>(sample.FiducialSetNumbers));

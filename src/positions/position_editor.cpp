@@ -26,9 +26,9 @@ namespace tarvelin {
 
 namespace {
 
-constexpr double kMostSingle = std::numeric_limits<float>::max();
+constexpr double kPositionEditorMostSingle = std::numeric_limits<float>::max();
 
-bool FileExists(const std::string& name) {
+bool PositionEditorFileExists(const std::string& name) {
     std::error_code ec;
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
@@ -82,7 +82,7 @@ PositionEditFields PositionEditLoad(const PositionSampleRecord& s) {
 }
 
 void PositionEditGetSetupNumbers(const std::string& fileName, PositionEditFields& f) {
-    if (!FileExists(fileName)) return;
+    if (!PositionEditorFileExists(fileName)) return;
     FileInfoGetVersion(fileName, "TARVELIN");
     std::vector<PositionListEntry> setups;
     RunTimeGuard("PositionEditGetSetupNumbers", [&] {
@@ -158,7 +158,8 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
         "Setup number " + setupText + " is invalid for this run (must be " + setupBox.RangeText() + ")";
     const double setup = listed ? chosen : SetupNumber(title, setupBox, f.SetupNumber, setupRefusal);
     if (!setupBox.Holds(setup)) Fail(title, setupRefusal);
-    if (!f.FileSetupName.empty() && !FileExists(f.FileSetupName)) Fail(title, "File setup name does not exist");
+    if (!f.FileSetupName.empty() && !PositionEditorFileExists(f.FileSetupName))
+        Fail(title, "File setup name does not exist");
     const double fileSetup = SetupNumber(title, PositionEditFileSetupBox(), f.FileSetupNumber);
     const float magnification =
         CheckedTypedSingle(title, quantity::kMagnification.Box("Magnification"), f.Magnification,
@@ -173,9 +174,12 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
                                     " is out of range! (must be " + center.RangeText() + ")";
         // Any number first, so that the refusal of one beyond a single names
         // the travel as the motor's check does.
-        const float v = CheckedTypedSingle(
-            title, {.Caption = center.Caption, .Low = -kMostSingle, .High = kMostSingle, .Range = center.RangeText()},
-            f.BeamCenter[a], refusal);
+        const float v = CheckedTypedSingle(title,
+                                           {.Caption = center.Caption,
+                                            .Low = -kPositionEditorMostSingle,
+                                            .High = kPositionEditorMostSingle,
+                                            .Range = center.RangeText()},
+                                           f.BeamCenter[a], refusal);
         if (!MiscMotorInBounds(PositionEditCenterMotor(a), v)) Fail(title, refusal);
         s.BeamCenter[a + 1] = v;
     }

@@ -33,7 +33,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kPositionFilesCrLf = "\r\n";
 // The characters a position sample stores of its file setup name.
 constexpr std::size_t kFileSetupNameLength = 128;
 // The characters a position sample stores of its name.
@@ -96,7 +96,7 @@ std::vector<std::string> Lines(const std::string& content) {
     return lines;
 }
 
-bool Blank(const std::string& line) { return Trim(line).empty(); }
+bool PositionFilesBlank(const std::string& line) { return Trim(line).empty(); }
 
 std::string ReadWholeFile(const std::string& fileName) {
     return RunTimeGuard("AutomateImportPositions", [&] {
@@ -152,7 +152,7 @@ private:
     std::optional<Database> original_;
 };
 
-std::string Columns(const std::string& line, std::size_t first, std::size_t last) {
+std::string PositionFilesColumns(const std::string& line, std::size_t first, std::size_t last) {
     if (line.size() < first) return {};
     return line.substr(first - 1, last - first + 1);
 }
@@ -205,7 +205,7 @@ bool BlankAt(const std::string& line, std::size_t column) { return line.size() <
 // field; `previous` names the field before, "" for the first.
 float LepField(const LepLine& line, std::string_view axis, std::string_view previous, std::size_t first,
                std::size_t last, float divisor) {
-    const std::string field = Columns(line.text, first, last);
+    const std::string field = PositionFilesColumns(line.text, first, last);
     const std::size_t begin = field.find_first_not_of(' ');
     const std::string text = begin == std::string::npos ? std::string() : field.substr(begin);
     const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
@@ -268,7 +268,7 @@ std::string PositionFileFiducialLines(const FiducialPoints& points) {
     std::string text;
     for (int i = 1; i <= 3; ++i) {
         for (int a = 1; a <= 4; ++a) text += (a > 1 ? "," : "") + PositionFileNumber(points[i][a]);
-        text += kCrLf;
+        text += kPositionFilesCrLf;
     }
     return text;
 }
@@ -281,7 +281,7 @@ std::string PositionFileLineText(const PositionFileLine& l, std::int16_t layout)
     if (layout == 2)
         text += "," + PositionFileInteger(l.AutoFocus) + "," + PositionFileInteger(l.SetupNumber) + "," +
                 PositionFileText(l.FileSetupName);
-    return text + std::string(kCrLf);
+    return text + std::string(kPositionFilesCrLf);
 }
 
 std::int16_t PositionFileLayout() {
@@ -400,7 +400,7 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
     std::vector<PositionFileLine> items;
     std::vector<int> itemLines;
     for (std::size_t i = 3; i < lines.size(); ++i) {
-        if (Blank(lines[i])) continue;
+        if (PositionFilesBlank(lines[i])) continue;
         const int n = static_cast<int>(i) + 1;
         PositionFileLine l;
         try {
@@ -636,7 +636,7 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
             Fail(title, "Reference line " + StrNoBlank(i) + " is missing in " + lepFileName);
         const LepLine line{lines[static_cast<std::size_t>(i - 1)], i, lepFileName};
         const std::string label = "REF #" + StrNoBlank(i) + "   ";
-        if (Columns(line.text, 1, 9) != label)
+        if (PositionFilesColumns(line.text, 1, 9) != label)
             Fail(title, "Line " + StrNoBlank(i) + " in " + lepFileName + " is not reference line \"REF #" +
                             StrNoBlank(i) + "\" (" + ColumnRange(1, 6) + ", blanks in " + ColumnRange(7, 9) + ")");
         const std::array<float, 3> p = LepPoint(line);
@@ -649,13 +649,13 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
     std::string previous;
     for (std::size_t i = 3; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (Blank(line)) continue;
+        if (PositionFilesBlank(line)) continue;
         const int n = static_cast<int>(i) + 1;
         status.Line("Importing position # " + Str(n));
         const LepLine at{line, n, lepFileName};
         PositionFileLine l;
         l.Type = 2;
-        l.Name = Trim(Columns(line, 56, 77));
+        l.Name = Trim(PositionFilesColumns(line, 56, 77));
         // A line cut short would make a point of a sample without a name.
         if (l.Name.empty())
             Fail(title, "No sample name on line " + Str(n) + " in " + lepFileName + " (columns 56 to 77)");
@@ -668,7 +668,7 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
         // The flag is the digit in column 80 and nothing after it: a letter
         // read as 0 would switch the focus off without a word.
         if (line.size() < 80 || !BlankAt(line, 79) || (line[79] != '0' && line[79] != '1') ||
-            !Blank(line.substr(80)))
+            !PositionFilesBlank(line.substr(80)))
             Fail(title, "Invalid autofocus flag \"" + Trim(line.size() > 78 ? line.substr(78) : std::string()) + "\"" +
                             at.Where() + " (column 80 must hold 0 or 1)");
         if (number == 0 || l.Name != previous) ++number;
@@ -683,7 +683,7 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
         l.SetupNumber = 0;
         // The run database's name is only a name: a path in it would let the
         // file point the automation at any file on the disk.
-        std::string base = Columns(line, 1, 9);
+        std::string base = PositionFilesColumns(line, 1, 9);
         base.erase(std::remove(base.begin(), base.end(), ' '), base.end());
         if (base.find('/') != std::string::npos || base.find('\\') != std::string::npos ||
             base.find("..") != std::string::npos || base.find(':') != std::string::npos ||

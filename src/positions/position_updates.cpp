@@ -44,7 +44,7 @@ int PrepareGridRow(PositionView& view, std::string_view title, StageArray& stage
     return selected;
 }
 
-float Cell(const PositionGridRow& row, int column, std::string_view title, const char* blankText) {
+float PositionUpdatesCell(const PositionGridRow& row, int column, std::string_view title, const char* blankText) {
     if (Trim(row[static_cast<std::size_t>(column)]).empty()) Fail(title, blankText);
     return static_cast<float>(Val(row[static_cast<std::size_t>(column)]));
 }
@@ -54,10 +54,10 @@ float Cell(const PositionGridRow& row, int column, std::string_view title, const
 Offsets ComputeOffsets(const PositionGridRow& text, std::int16_t basis, const StageArray& stage,
                        PositionSampleRecord& sample, PositionRecord& point, PositionView& view, std::string_view title) {
     constexpr const char* blank = "Position text in grid is blank (this error should not occur)";
-    point.StageX = Cell(text, 1, title, blank);
-    point.StageY = Cell(text, 2, title, blank);
-    point.StageZ = Cell(text, 3, title, blank);
-    point.StageW = Cell(text, 4, title, blank);
+    point.StageX = PositionUpdatesCell(text, 1, title, blank);
+    point.StageY = PositionUpdatesCell(text, 2, title, blank);
+    point.StageZ = PositionUpdatesCell(text, 3, title, blank);
+    point.StageW = PositionUpdatesCell(text, 4, title, blank);
     for (int a = 1; a <= 4; ++a) sample.BeamCenter[a] = static_cast<float>(Val(view.BeamCenterText(a - 1)));
     const float reference[4] = {
         basis == 0 ? point.StageX : sample.BeamCenter[1], basis == 0 ? point.StageY : sample.BeamCenter[2],
@@ -138,8 +138,8 @@ void PositionUpdatePosition(std::int16_t ask, std::int16_t basis, PositionSample
     StageArray stage{};
     const int gridRow = PrepareGridRow(view, title, stage);
     const PositionGridRow text = view.GridRow(gridRow);
-    const auto number = static_cast<std::int16_t>(
-        std::lround(Cell(text, 0, title, "RowOrder text in grid is blank (this error should not occur)")));
+    const auto number = static_cast<std::int16_t>(std::lround(
+        PositionUpdatesCell(text, 0, title, "RowOrder text in grid is blank (this error should not occur)")));
     const Offsets o = ComputeOffsets(text, basis, stage, sample, point, view, title);
     CheckShifted(title, row, number, o);
     RunTimeGuard(title, [&] {

@@ -32,9 +32,9 @@
 namespace tarvelin {
 namespace {
 
-constexpr ProgressWindow kStatus = ProgressWindow::AnalysisStatus;
+constexpr ProgressWindow kCustomExportsStatus = ProgressWindow::AnalysisStatus;
 
-std::string A8(std::string_view text) { return FormatText(text, "@@@@@@@@"); }
+std::string CustomExportsA8(std::string_view text) { return FormatText(text, "@@@@@@@@"); }
 
 // The first `n` characters of a UTF-8 text, never splitting a character.
 std::string CutCharacters(std::string_view text, std::size_t n) {
@@ -58,11 +58,11 @@ std::string Join(const std::vector<std::string>& cells, char separator) {
     return out;
 }
 
-void Refuse(std::string_view title, std::string_view text) { Fail(title, text, MsgBoxStyle::Exclamation); }
+void CustomExportsRefuse(std::string_view title, std::string_view text) { Fail(title, text, MsgBoxStyle::Exclamation); }
 
 void NeedSamples(std::int16_t type, std::string_view title) {
-    if (type == 2 && SampleIndex.NumberOfUnknowns == 0) Refuse(title, "No unknown samples in run");
-    if (type == 1 && RunStandardList.NumberOfStandards == 0) Refuse(title, "No standard samples in run");
+    if (type == 2 && SampleIndex.NumberOfUnknowns == 0) CustomExportsRefuse(title, "No unknown samples in run");
+    if (type == 1 && RunStandardList.NumberOfStandards == 0) CustomExportsRefuse(title, "No standard samples in run");
 }
 
 void CreatedBox(std::string_view title, const std::vector<std::string>& files, std::string_view tail,
@@ -112,9 +112,9 @@ float OffPeakTime(float time, const SampleRecord& s, int chan) {
 
 void BeamHeadings(std::vector<std::string>& c, const SampleRecord& s) {
     if (s.CombinedConditionsFlag)
-        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) c.push_back(A8(s.ElementLabel[i] + " BEAM"));
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) c.push_back(CustomExportsA8(s.ElementLabel[i] + " BEAM"));
     else
-        c.push_back(A8("BEAMCUR"));
+        c.push_back(CustomExportsA8("BEAMCUR"));
 }
 void BeamCells(std::vector<std::string>& c, int line, const SampleRecord& s) {
     if (s.CombinedConditionsFlag)
@@ -151,21 +151,21 @@ Custom1File& OutPutSaveCustom1Open(std::vector<Custom1File>& files, const Sample
 // ---- format #2 ----
 
 std::string OutputSaveCustom2ColumnString(const SampleRecord& s) {
-    std::vector<std::string> c{A8("LINE")};
+    std::vector<std::string> c{CustomExportsA8("LINE")};
     const int n = s.ChannelCount, m = s.AnalyzedChannelCount;
     const auto per = [&](int count, std::string_view suffix) {
-        for (int i = 1; i <= count; ++i) c.push_back(A8(s.ElementLabel[i] + std::string(suffix)));
+        for (int i = 1; i <= count; ++i) c.push_back(CustomExportsA8(s.ElementLabel[i] + std::string(suffix)));
     };
     per(n, " AT%");
     per(n, " WT%");
-    for (int i = 1; i <= n; ++i) c.push_back(A8(s.OxideLabel[i]));
-    c.push_back(A8("TOTAL"));
+    for (int i = 1; i <= n; ++i) c.push_back(CustomExportsA8(s.OxideLabel[i]));
+    c.push_back(CustomExportsA8("TOTAL"));
     per(n, " OX/CA");
     per(m, " ONTIM");
     per(m, " HITIM");
     per(m, " LOTIM");
     per(m, " DETIM");
-    for (const char* h : {"X-POS", "Y-POS", "Z-POS", "RELDIST"}) c.push_back(A8(h));
+    for (const char* h : {"X-POS", "Y-POS", "Z-POS", "RELDIST"}) c.push_back(CustomExportsA8(h));
     BeamHeadings(c, s);
     for (const char* h :
          {" ONCNT", " OFCNT", " NECNT", " +-CNT", " KRAT", " +-RAT", " Z-COR", " A-COR", " F-COR", " ZAF"})
@@ -181,7 +181,7 @@ struct Custom2Factors {
 
 std::string OutputSaveCustom2DataString(int line, float distance, const Custom2Factors& f, const AnalysisRecord& a,
                                         const SampleRecord& s) {
-    std::vector<std::string> c{A8(StrNoBlank(static_cast<int>(s.Number[line])))};
+    std::vector<std::string> c{CustomExportsA8(StrNoBlank(static_cast<int>(s.Number[line])))};
     const int n = s.ChannelCount, m = s.AnalyzedChannelCount;
     PercentCells(c, line, f.Percents, a, s);
     for (int i = 1; i <= n; ++i)
@@ -189,7 +189,7 @@ std::string OutputSaveCustom2DataString(int line, float distance, const Custom2F
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(s.OnCountTime[i][line]));
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(OffPeakTime(s.HiCountTime[i][line], s, i)));
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(OffPeakTime(s.LoCountTime[i][line], s, i)));
-    for (int i = 1; i <= m; ++i) c.push_back(A8(StrPlain(s.DeadTime[i])));
+    for (int i = 1; i <= m; ++i) c.push_back(CustomExportsA8(StrPlain(s.DeadTime[i])));
     for (int axis = 1; axis <= 3; ++axis) c.push_back(MiscAutoFormat(s.StagePositions[line][axis]));
     c.push_back(MiscAutoFormat(distance));
     BeamCells(c, line, s);
@@ -207,20 +207,20 @@ std::string OutputSaveCustom2DataString(int line, float distance, const Custom2F
 // ---- format #3 ----
 
 std::string OutputSaveCustom3ColumnString(const SampleRecord& s) {
-    std::vector<std::string> c{A8("LINE")};
+    std::vector<std::string> c{CustomExportsA8("LINE")};
     const int n = s.ChannelCount, m = s.AnalyzedChannelCount;
     const auto per = [&](int count, std::string_view suffix) {
-        for (int i = 1; i <= count; ++i) c.push_back(A8(s.ElementLabel[i] + std::string(suffix)));
+        for (int i = 1; i <= count; ++i) c.push_back(CustomExportsA8(s.ElementLabel[i] + std::string(suffix)));
     };
     per(n, " AT%");
     per(n, " WT%");
-    for (int i = 1; i <= n; ++i) c.push_back(A8(s.OxideLabel[i]));
-    c.push_back(A8("TOTAL"));
+    for (int i = 1; i <= n; ++i) c.push_back(CustomExportsA8(s.OxideLabel[i]));
+    c.push_back(CustomExportsA8("TOTAL"));
     for (const char* h :
          {" CDL99", " %ERR ", " K-RAW", " ONCNT", " OFCNT", " NECNT", " ONTIM", " HITIM", " LOTIM", " DETIM"})
         per(m, h);
     BeamHeadings(c, s);
-    for (const char* h : {"X-POS", "Y-POS", "Z-POS", "RELDIST"}) c.push_back(A8(h));
+    for (const char* h : {"X-POS", "Y-POS", "Z-POS", "RELDIST"}) c.push_back(CustomExportsA8(h));
     per(m, " STDCT");
     return Join(c, '\t');
 }
@@ -233,7 +233,7 @@ struct Custom3Tables {
 
 std::string OutputSaveCustom3DataString(int line, float distance, const Custom3Tables& t, const AnalysisRecord& a,
                                         const SampleRecord& s) {
-    std::vector<std::string> c{A8(StrNoBlank(static_cast<int>(s.Number[line])))};
+    std::vector<std::string> c{CustomExportsA8(StrNoBlank(static_cast<int>(s.Number[line])))};
     const int m = s.AnalyzedChannelCount;
     PercentCells(c, line, t.Percents, a, s);
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(t.DetectionLimits(i, line)));
@@ -248,7 +248,7 @@ std::string OutputSaveCustom3DataString(int line, float distance, const Custom3T
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(s.OnCountTime[i][line]));
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(OffPeakTime(s.HiCountTime[i][line], s, i)));
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(OffPeakTime(s.LoCountTime[i][line], s, i)));
-    for (int i = 1; i <= m; ++i) c.push_back(A8(StrPlain(s.DeadTime[i])));
+    for (int i = 1; i <= m; ++i) c.push_back(CustomExportsA8(StrPlain(s.DeadTime[i])));
     BeamCells(c, line, s);
     for (int axis = 1; axis <= 3; ++axis) c.push_back(MiscAutoFormat(s.StagePositions[line][axis]));
     c.push_back(MiscAutoFormat(distance));
@@ -286,14 +286,14 @@ std::vector<int> OutputOrder(bool sort, const SampleRecord& s) {
 
 std::string OutputSaveCustom4ColumnString(const std::vector<int>& order, const SampleRecord& s) {
     std::vector<std::string> c{FormatText("SAMPLE NUMBER AND NAME", "!" + std::string(64, '@'))};
-    for (int i : order) c.push_back(A8(s.ElementLabel[i] + " AT%"));
-    for (int i : order) c.push_back(A8(s.ElementLabel[i] + " WT%"));
-    for (int i : order) c.push_back(A8(s.OxideLabel[i] + " WT%"));
-    c.push_back(A8("TOTAL"));
+    for (int i : order) c.push_back(CustomExportsA8(s.ElementLabel[i] + " AT%"));
+    for (int i : order) c.push_back(CustomExportsA8(s.ElementLabel[i] + " WT%"));
+    for (int i : order) c.push_back(CustomExportsA8(s.OxideLabel[i] + " WT%"));
+    c.push_back(CustomExportsA8("TOTAL"));
     for (const char* kind : {" CDL", " CAS"})
         for (const char* level : {"60", "80", "90", "95", "99"})
             for (int i : order)
-                if (i <= s.AnalyzedChannelCount) c.push_back(A8(s.ElementLabel[i] + kind + level));
+                if (i <= s.AnalyzedChannelCount) c.push_back(CustomExportsA8(s.ElementLabel[i] + kind + level));
     return Join(c, '\t');
 }
 
@@ -310,7 +310,7 @@ std::string OutputSaveCustom1ColumnString(bool oxide, const SampleRecord& s) {
 }
 
 std::string OutputSaveCustom1DataString(bool oxide, int line, const AnalysisRecord& a, const SampleRecord& s) {
-    std::string text = ExportQuoted(A8(CutCharacters(Trim(s.Names), 8)));
+    std::string text = ExportQuoted(CustomExportsA8(CutCharacters(Trim(s.Names), 8)));
     const Grid2<float>& table = oxide ? a.LineConvertedPercents : a.LineWtPercents;
     for (int i = 1; i <= s.ChannelCount; ++i) text += "," + MiscAutoFormat(table(i, line));
     return text + "," + MiscAutoFormat(a.LineWtPercents(s.ChannelCount + 1, line));
@@ -340,7 +340,8 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
         }
         for (int j = 1; j <= sample.DataRows; ++j) {
             if (sample.Status[j] == 0) continue;
-            if (++lines > kCustom1MaximumLines) Refuse(title, "Too many data points in selected samples to output");
+            if (++lines > kCustom1MaximumLines)
+                CustomExportsRefuse(title, "Too many data points in selected samples to output");
             ConvertWeight(f.OxideFlag ? ConvertMode::Oxide : ConvertMode::Elemental, j, context.Analysis, sample,
                           context.LineResults);
             f.File->WriteLine(" " + OutputSaveCustom1DataString(f.OxideFlag, j, context.Analysis, sample));
@@ -360,7 +361,8 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
 std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom2";
     NeedSamples(2, title);
-    if (RunOptions.CorrectionFlag != 0) Refuse(title, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
+    if (RunOptions.CorrectionFlag != 0)
+        CustomExportsRefuse(title, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
     DataRun(1);
     bool overwriteAll = false;
     std::vector<std::string> names;
@@ -568,26 +570,29 @@ struct WorkingRecords {
 };
 
 template <class F>
-void Command(std::string_view title, F&& work) {
+void CustomExportsCommand(std::string_view title, F&& work) {
     EntryPoint(title, [&] {
         auto records = std::make_unique<WorkingRecords>();
-        StatusFormShown shown(kStatus);
+        StatusFormShown shown(kCustomExportsStatus);
         work(*records);
     });
 }
 }  // namespace
 
 void TarvFormOutputSaveCustom1() {
-    Command("TarvFormOutputSaveCustom1", [](WorkingRecords& r) { OutputSaveCustom1(r.Context, r.Sample, r.Standard); });
+    CustomExportsCommand("TarvFormOutputSaveCustom1",
+                         [](WorkingRecords& r) { OutputSaveCustom1(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom2() {
-    Command("TarvFormOutputSaveCustom2", [](WorkingRecords& r) { OutputSaveCustom2(r.Context, r.Sample, r.Standard); });
+    CustomExportsCommand("TarvFormOutputSaveCustom2",
+                         [](WorkingRecords& r) { OutputSaveCustom2(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom3() {
-    Command("TarvFormOutputSaveCustom3", [](WorkingRecords& r) { OutputSaveCustom3(r.Context, r.Sample, r.Standard); });
+    CustomExportsCommand("TarvFormOutputSaveCustom3",
+                         [](WorkingRecords& r) { OutputSaveCustom3(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom4Run() {
-    Command("TarvFormOutputSaveCustom4Load", [](WorkingRecords& r) {
+    CustomExportsCommand("TarvFormOutputSaveCustom4Load", [](WorkingRecords& r) {
         OutputSaveCustom4(Custom4.Custom4OutputType + 1, Custom4.Custom4SampleType + 1, Custom4.Custom4SortFlag,
                           Custom4.Custom4OutputFormat, r.Context, r.Sample, r.Standard);
     });

@@ -19,16 +19,17 @@
 
 namespace tarvelin {
 namespace {
-constexpr std::string_view kTitle = "OutputSaveMervixFormat";
+constexpr std::string_view kMervixExportTitle = "OutputSaveMervixFormat";
 
 std::string QuotedIf(bool flag, const std::string& text) { return ExportQuoted(flag ? text : ""); }
 std::string RatioIf(bool flag, float ratio) { return flag ? Str(ratio) : "0.0"; }
 }  // namespace
 
 void OutputSaveMervixCheck() {
-    if (SampleIndex.NumberOfUnknowns == 0) Fail(kTitle, "No unknown samples in run", MsgBoxStyle::Exclamation);
+    if (SampleIndex.NumberOfUnknowns == 0)
+        Fail(kMervixExportTitle, "No unknown samples in run", MsgBoxStyle::Exclamation);
     if (RunOptions.CorrectionFlag != 0)
-        Fail(kTitle, "Mervix output require ZAF or Phi-Rho-z methods", MsgBoxStyle::Exclamation);
+        Fail(kMervixExportTitle, "Mervix output require ZAF or Phi-Rho-z methods", MsgBoxStyle::Exclamation);
 }
 
 LeftOutSamples OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, SampleRecord& sample,

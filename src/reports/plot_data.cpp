@@ -115,7 +115,7 @@ const char* const kLoadControls[] = {
     "OptionSendDataToPrinter", "CheckAnalyzedOnly", "CheckAverageOnly", "CheckMinimumTotal", "TextMinimumTotal",
     "CheckErrorBars"};
 
-void Changed(PlotSession& s) {
+void PlotDataChanged(PlotSession& s) {
     if (s.Controls.SampleType == 4 && s.Controls.Target == PlotTarget::Printer) s.Controls.Target = PlotTarget::File;
     if (s.Changed) s.Changed();
 }
@@ -150,7 +150,7 @@ void PlotLoad(PlotSession& s) {
             c.SampleType = 0;
             c.ListPlot.Clear();
             for (PlotAxisList* l : {&c.ListXAxis, &c.ListZAxis, &c.ListYAxis}) l->Clear();
-            Changed(s);
+            PlotDataChanged(s);
             return;
         }
         const int type = SampleIndex.SampleTypes[SampleIndex.NumberOfSamples];
@@ -185,7 +185,7 @@ void PlotTypeClick(PlotSession& s, int type) {
         PlotTargetClick(s, c.Target);
     }
     FillSampleList(s);
-    Changed(s);
+    PlotDataChanged(s);
 }
 
 void PlotTargetClick(PlotSession& s, PlotTarget target) {
@@ -202,7 +202,7 @@ void PlotTargetClick(PlotSession& s, PlotTarget target) {
     c.Enable("CheckSampleNames", file);
     c.Enable("CheckSurferBASFile", file && c.SampleType != 3);
     c.Enable("CheckOffPeakMarkerLabel", !file && c.SampleType == 3);
-    Changed(s);
+    PlotDataChanged(s);
 }
 
 void PlotGraphTypeClick(PlotSession& s, int index) {
@@ -222,12 +222,12 @@ void PlotGraphTypeClick(PlotSession& s, int index) {
         c.Enable("CheckErrorBars", c.Target != PlotTarget::File && c.SampleType != 4);
     }
     c.Enable("LabelZAxis", index == 3);
-    Changed(s);
+    PlotDataChanged(s);
 }
 
 void PlotFileOptionClick(PlotSession& s) {
     s.Controls.CheckSurferBASFile = false;
-    Changed(s);
+    PlotDataChanged(s);
 }
 
 void SetXYStageIndex(PlotSession& s) {
@@ -245,7 +245,7 @@ void PlotSelectAll(PlotSession& s) {
     for (std::size_t i = 0; i < l.Selected.size(); ++i) l.Selected[i] = true;
     if (l.ListCount() > 0) l.ListIndex = static_cast<int>(l.ListCount()) - 1;
     PlotLoadListAll(s);
-    Changed(s);
+    PlotDataChanged(s);
 }
 
 void PlotOutput(PlotSession& s) {

@@ -39,7 +39,7 @@ std::string Unquoted(std::string text) {
     return text;
 }
 
-std::string Quoted(const std::string& text) { return kQuote + Unquoted(text) + kQuote; }
+std::string PlotFilesQuoted(const std::string& text) { return kQuote + Unquoted(text) + kQuote; }
 
 // A number as the boundary file prints it: its shortest text after a blank
 // (or its sign) and before one.
@@ -128,15 +128,15 @@ void PlotOutputBASFile(const std::string& scriptName, const std::string& sampleL
                        const std::string& yLabel, const std::vector<std::string>& zLabels) {
     constexpr const char* title = "PlotOutputBASFile";
     ExportTextFile out(scriptName, title);
-    out.WriteLine("Directory$ = " + Quoted(Directory(scriptName)));
-    out.WriteLine("File$ = " + Quoted(Base(scriptName)));
-    out.WriteLine("Sample$ = " + Quoted(sampleLabel));
+    out.WriteLine("Directory$ = " + PlotFilesQuoted(Directory(scriptName)));
+    out.WriteLine("File$ = " + PlotFilesQuoted(Base(scriptName)));
+    out.WriteLine("Sample$ = " + PlotFilesQuoted(sampleLabel));
     out.WriteLine("MaxCol% = " + Str(static_cast<int>(zLabels.size())));
     out.WriteLine("Dim ZLabel$(MaxCol%) as String");
-    out.WriteLine("XLabel$ = " + Quoted(xLabel));
-    out.WriteLine("YLabel$ = " + Quoted(yLabel));
+    out.WriteLine("XLabel$ = " + PlotFilesQuoted(xLabel));
+    out.WriteLine("YLabel$ = " + PlotFilesQuoted(yLabel));
     for (std::size_t i = 0; i < zLabels.size(); ++i)
-        out.WriteLine("ZLabel$(" + Str(static_cast<int>(i)) + ") = " + Quoted(zLabels[i]));
+        out.WriteLine("ZLabel$(" + Str(static_cast<int>(i)) + ") = " + PlotFilesQuoted(zLabels[i]));
     CopyTemplate(out, "GRIDBB.BAS", title);
 }
 
@@ -152,15 +152,15 @@ void PlotOutputBASFile2(const std::string& scriptName, const std::string& sample
           "Sub Main", "' This routine is created by KRX-32", "", "Dim Directory As String", "Dim File As String",
           "Dim Sample As String", "Dim MaxCol As Integer", "Dim XLabel As String", "Dim YLabel As String", ""})
         out.WriteLine(line);
-    out.WriteLine("Directory$ = " + Quoted(Directory(scriptName)));
-    out.WriteLine("File$ = " + Quoted(Base(scriptName)));
-    out.WriteLine("Sample$ = " + Quoted(sampleLabel));
-    out.WriteLine("XLabel$ = " + Quoted(xLabel));
-    out.WriteLine("YLabel$ = " + Quoted(yLabel));
+    out.WriteLine("Directory$ = " + PlotFilesQuoted(Directory(scriptName)));
+    out.WriteLine("File$ = " + PlotFilesQuoted(Base(scriptName)));
+    out.WriteLine("Sample$ = " + PlotFilesQuoted(sampleLabel));
+    out.WriteLine("XLabel$ = " + PlotFilesQuoted(xLabel));
+    out.WriteLine("YLabel$ = " + PlotFilesQuoted(yLabel));
     out.WriteLine("MaxCol% = " + Str(static_cast<int>(zLabels.size())));
     out.WriteLine("ReDim ZLabel(1 to MaxCol%) as String");
     for (std::size_t i = 0; i < zLabels.size(); ++i)
-        out.WriteLine("ZLabel$(" + StrNoBlank(static_cast<int>(i + 1)) + ") = " + Quoted(zLabels[i]));
+        out.WriteLine("ZLabel$(" + StrNoBlank(static_cast<int>(i + 1)) + ") = " + PlotFilesQuoted(zLabels[i]));
     for (const char* line : {"", "' Call output routine",
                              "Call GridAll(Directory$, File$, Sample$, MaxCol%, XLabel$, YLabel$, ZLabel$())", "",
                              "End Sub", ""})
@@ -203,12 +203,12 @@ void PlotDoFile(const PlotFileData& f) {
         if (f.RunInfo) {
             for (const std::string& s : {Files.RunFileName, FileInfo.FileUserName, FileInfo.FileTitle,
                                          FileInfo.FileDescription, GeneralDateText(Clock().Now())})
-                out.WriteLine(Quoted(s));
+                out.WriteLine(PlotFilesQuoted(s));
         }
         if (f.ColumnLabels) {
-            std::string line = Quoted(d.XText) + "\t";
-            if (f.Code == 21) line += Quoted(d.MiddleText) + "\t";
-            for (const std::string& y : d.YTexts) line += Quoted(y) + "\t";
+            std::string line = PlotFilesQuoted(d.XText) + "\t";
+            if (f.Code == 21) line += PlotFilesQuoted(d.MiddleText) + "\t";
+            for (const std::string& y : d.YTexts) line += PlotFilesQuoted(y) + "\t";
             out.WriteLine(line);
         }
         std::size_t next = 0;
@@ -217,7 +217,7 @@ void PlotDoFile(const PlotFileData& f) {
             if (f.SampleNames)
                 while (next < f.Samples.size() && f.Samples[next].FirstPoint == p) {
                     const std::string label = f.Samples[next].Label;
-                    if (!label.ends_with("continued")) out.WriteLine(Quoted(label));
+                    if (!label.ends_with("continued")) out.WriteLine(PlotFilesQuoted(label));
                     ++next;
                 }
             std::string line = MiscAutoFormatD(d.X[pi]) + "\t";

@@ -31,15 +31,14 @@
 #include "physics/element_checks.h"
 #include "physics/statistics.h"
 #include "physics/type_helpers.h"
+#include "physics/xray_data.h"
 
 namespace tarvelin {
 
 namespace {
 
 // A unknown's count limit of this value means no limit.
-constexpr std::int32_t kNoMaximumCount = 100000000;
-// h c in eV angstrom: wavelength from emission energy.
-constexpr float kAngstromElectronVolts = 12398.54f;
+constexpr std::int32_t kRunListingsNoMaximumCount = 100000000;
 
 // `text` cut to `width` characters and padded with blanks to it, counted
 // in characters so that a name typed in any script stays whole.
@@ -113,7 +112,7 @@ void SummarySections(const SampleRecord& s) {
         {"UNFAC:", [&](int i) { return LogCell(c.CurUnknownCountFactor[i], Fmt8d2); }},
         {"MAXCT:", [&](int i) {
              const std::int32_t v = c.CurUnknownMaxCount[i];
-             return v == kNoMaximumCount ? LogField("----") : Int8(v);
+             return v == kRunListingsNoMaximumCount ? LogField("----") : Int8(v);
          }},
     });
     section({
@@ -145,8 +144,8 @@ void SummarySections(const SampleRecord& s) {
         {"OXSYMB", [&](int i) { return LogField(s.OxideLabel[i]); }},
         {"STDASS", [&](int i) { return Int8(s.StdAssign[i]); }},
     };
-    const int slots = UpdateGetMaxInterf(s);
-    for (int k = 1; k <= slots; ++k) {
+    const int setSlots = UpdateGetMaxInterf(s);
+    for (int k = 1; k <= setSlots; ++k) {
         elements.push_back({"INTELM", [&s, k](int i) { return LogField(s.IntfElement[k][i]); }});
         elements.push_back({"INTSTD", [&s, k](int i) { return Int8(s.IntfStd[k][i]); }});
     }

@@ -84,7 +84,7 @@ std::string ColumnFilePath() { return Files.ProgramPath + "COLUMN.DAT"; }
 // Single-byte text of the file, as the system code page keeps it.
 std::string FromFileText(const QByteArray& bytes) { return Trim(QString::fromLatin1(bytes).toStdString()); }
 
-QByteArray Field(const std::string& text, int width) {
+QByteArray ConditionsField(const std::string& text, int width) {
     QByteArray b = QString::fromStdString(text).toLatin1().left(width);
     b.append(QByteArray(width - b.size(), ' '));
     return b;
@@ -99,11 +99,11 @@ std::string FileValue(const std::string& typed) {
 }
 
 QByteArray RecordBytes(const ColumnConditionRecord& r) {
-    QByteArray b = Field(r.Name, kColumnNameLength);
-    b += Field(r.TakeOff, kColumnValueLength);
-    b += Field(r.KiloVolts, kColumnValueLength);
-    b += Field(r.BeamCurrent, kColumnValueLength);
-    b += Field(r.BeamSize, kColumnValueLength);
+    QByteArray b = ConditionsField(r.Name, kColumnNameLength);
+    b += ConditionsField(r.TakeOff, kColumnValueLength);
+    b += ConditionsField(r.KiloVolts, kColumnValueLength);
+    b += ConditionsField(r.BeamCurrent, kColumnValueLength);
+    b += ConditionsField(r.BeamSize, kColumnValueLength);
     b += "\r\n";
     return b;
 }

@@ -46,8 +46,8 @@ EmpRecord ReadRecord(TableReader& in, int number, std::string_view title) {
     return r;
 }
 
-std::string LineText(std::int16_t emitter, std::int16_t xray, std::int16_t absorber, float value,
-                     const std::string& comment) {
+std::string EmpiricalEditorLineText(std::int16_t emitter, std::int16_t xray, std::int16_t absorber, float value,
+                                    const std::string& comment) {
     auto symbol = [](std::int16_t z) { return z >= 1 && z <= MAXELM ? Tables.ElementSymbols[z] : std::string(); };
     const std::string line = xray >= 1 && xray <= MAXRAY ? Vocabularies.XrayNames[xray] : std::string();
     return FormatText(symbol(emitter), FmtA2) + " " + FormatText(line, FmtA2) + " in " +
@@ -99,7 +99,7 @@ void EmpLoadListAvailable() {
         TableReader in = TableReader::Open(DataFile());
         for (int number = 1; !in.AtEnd(); ++number) {
             const EmpRecord r = ReadRecord(in, number, title);
-            items.push_back({LineText(r.Emitter, r.Xray, r.Absorber, r.Value, r.Comment), number});
+            items.push_back({EmpiricalEditorLineText(r.Emitter, r.Xray, r.Absorber, r.Value, r.Comment), number});
         }
     });
     EmpEditor.Available = std::move(items);
@@ -107,7 +107,7 @@ void EmpLoadListAvailable() {
 
 void EmpLoadListCurrent(int entry, std::int16_t emitter, std::int16_t xray, std::int16_t absorber, float value,
                         const std::string& comment) {
-    EmpEditor.Current.push_back({LineText(emitter, xray, absorber, value, comment), entry});
+    EmpEditor.Current.push_back({EmpiricalEditorLineText(emitter, xray, absorber, value, comment), entry});
 }
 
 void EmpGetEmpParameters(int record, std::int16_t& emitter, std::int16_t& xray, std::int16_t& absorber, float& value,

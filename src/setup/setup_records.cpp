@@ -35,7 +35,7 @@ namespace tarvelin {
 
 namespace {
 
-bool Exists(const std::string& name) {
+bool SetupRecordsExists(const std::string& name) {
     std::error_code ec;
     return std::filesystem::exists(name, ec);
 }
@@ -44,9 +44,7 @@ Database OpenSetup(bool readOnly) {
     return Database::Open(Files.SetupDatabaseFile, ProgramData.SetupDatabaseExclusive, readOnly);
 }
 
-bool IsElementSymbol(std::string_view text) {
-    return IPOS1(MAXELM, text, Tables.ElementSymbols) > 0;
-}
+bool SetupRecordsIsElementSymbol(std::string_view text) { return IPOS1(MAXELM, text, Tables.ElementSymbols) > 0; }
 
 // The average over the good lines of one value per line.
 float GoodLineAverage(const PerLine<float>& values, const SampleRecord& s) {
@@ -64,7 +62,7 @@ StoredPlace PlaceOf(const SetupShownRecord& r) { return {"Setup", r.RowId, Files
 // and the value. A column earlier versions left empty (Null) keeps `value`,
 // the new channel's default, and the log says so.
 template <class T>
-void Read(const SetupShownRecord& r, std::string_view column, T& value) {
+void SetupRecordsRead(const SetupShownRecord& r, std::string_view column, T& value) {
     const Value v = r.Get(column);
     if (v.IsNull()) {
         IOWriteLog("Record " + StrNoBlank(static_cast<double>(r.RowId)) + " of table Setup in " +
@@ -83,7 +81,7 @@ void Read(const SetupShownRecord& r, std::string_view column, T& value) {
 // The spectrometer of the shown record: 0 (a fixed spectrometer) or one of
 // the instrument's tunable ones.
 void ReadMotor(const SetupShownRecord& r, std::int16_t& motor) {
-    Read(r, "Motor", motor);
+    SetupRecordsRead(r, "Motor", motor);
     if (motor < 0 || motor > Settings.NumberOfTunableSpecs)
         throw DatabaseError("Record " + StrNoBlank(static_cast<double>(r.RowId)) + " of table Setup in " +
                             Files.SetupDatabaseFile + " has Motor " + StoredValueText(r.Get("Motor")) +
@@ -152,7 +150,7 @@ namespace {
 // setup window and every other writer of it need it.
 void SetupOpenDatabase() {
     if (Files.SetupDatabaseFile.empty()) Files.SetupDatabaseFile = Files.ProgramPath + "SETUP.MDB";
-    if (!Exists(Files.SetupDatabaseFile)) SetupOpenNewFile();
+    if (!SetupRecordsExists(Files.SetupDatabaseFile)) SetupOpenNewFile();
     SetupUpdateMDBFile();
 }
 
@@ -196,7 +194,7 @@ void SetupSearch(std::string_view text) {
     if (text.empty()) {
         Setups.DataSetup.Element.clear();
         SetupDataRefresh();
-    } else if (IsElementSymbol(text)) {
+    } else if (SetupRecordsIsElementSymbol(text)) {
         Setups.DataSetup.Element = Trim(text);
         SetupDataRefresh();
     }
@@ -367,34 +365,35 @@ void SetupNewElement() {
         InitElement(ch, work);
         work.Symbol[ch] = Cut(element, 2);
         work.Xray[ch] = Cut(r.Get("Xray").Text(), 2);
-        Read(r, "NumCat", work.NumCat[ch]);
-        Read(r, "NumOxd", work.NumOxd[ch]);
+        SetupRecordsRead(r, "NumCat", work.NumCat[ch]);
+        SetupRecordsRead(r, "NumOxd", work.NumOxd[ch]);
         ReadMotor(r, work.Motor[ch]);
         work.Crystal[ch] = Cut(r.Get("Crystal").Text(), 12);
-        Read(r, "2d", work.Crystal2d[ch]);
-        Read(r, "K", work.K[ch]);
-        Read(r, "OnPeak", work.OnPeak[ch]);
-        Read(r, "HiPeak", work.HiPeak[ch]);
-        Read(r, "LoPeak", work.LoPeak[ch]);
-        Read(r, "BaseLine", work.BaseLine[ch]);
-        Read(r, "Window", work.Window[ch]);
-        Read(r, "Gain", work.Gain[ch]);
-        Read(r, "Bias", work.Bias[ch]);
-        Read(r, "InteDiffMode", work.InteDiffMode[ch]);
+        SetupRecordsRead(r, "2d", work.Crystal2d[ch]);
+        SetupRecordsRead(r, "K", work.K[ch]);
+        SetupRecordsRead(r, "OnPeak", work.OnPeak[ch]);
+        SetupRecordsRead(r, "HiPeak", work.HiPeak[ch]);
+        SetupRecordsRead(r, "LoPeak", work.LoPeak[ch]);
+        SetupRecordsRead(r, "BaseLine", work.BaseLine[ch]);
+        SetupRecordsRead(r, "Window", work.Window[ch]);
+        SetupRecordsRead(r, "Gain", work.Gain[ch]);
+        SetupRecordsRead(r, "Bias", work.Bias[ch]);
+        SetupRecordsRead(r, "InteDiffMode", work.InteDiffMode[ch]);
         work.DetectorSlitSize[ch] = r.Get("DetectorSlitSize").Text();
         work.DetectorSlitPosition[ch] = r.Get("DetectorSlitPosition").Text();
         work.DetectorMode[ch] = r.Get("DetectorMode").Text();
-        Read(r, "IntegratedIntensitiesUseIntegratedFlag", work.IntegratedIntensitiesUseIntegratedFlag[ch]);
-        Read(r, "IntegratedIntensitiesInitialStepSize", work.IntegratedIntensitiesInitialStepSize[ch]);
-        Read(r, "IntegratedIntensitiesMinimumStepSize", work.IntegratedIntensitiesMinimumStepSize[ch]);
-        Read(r, "BackgroundType", work.BackgroundType[ch]);
-        Read(r, "DeadTime", work.DeadTime[ch]);
-        Read(r, "OffPeakCorrectionType", work.ElmOffPeakCorrectionType[ch]);
-        Read(r, "BackgroundExponentialBase", work.BackgroundExponentialBase[ch]);
-        Read(r, "BackgroundSlopeHighCoefficient", work.BackgroundSlopeCoefficients[1][ch]);
-        Read(r, "BackgroundSlopeLowCoefficient", work.BackgroundSlopeCoefficients[2][ch]);
+        SetupRecordsRead(r, "IntegratedIntensitiesUseIntegratedFlag", work.IntegratedIntensitiesUseIntegratedFlag[ch]);
+        SetupRecordsRead(r, "IntegratedIntensitiesInitialStepSize", work.IntegratedIntensitiesInitialStepSize[ch]);
+        SetupRecordsRead(r, "IntegratedIntensitiesMinimumStepSize", work.IntegratedIntensitiesMinimumStepSize[ch]);
+        SetupRecordsRead(r, "BackgroundType", work.BackgroundType[ch]);
+        SetupRecordsRead(r, "DeadTime", work.DeadTime[ch]);
+        SetupRecordsRead(r, "OffPeakCorrectionType", work.ElmOffPeakCorrectionType[ch]);
+        SetupRecordsRead(r, "BackgroundExponentialBase", work.BackgroundExponentialBase[ch]);
+        SetupRecordsRead(r, "BackgroundSlopeHighCoefficient", work.BackgroundSlopeCoefficients[1][ch]);
+        SetupRecordsRead(r, "BackgroundSlopeLowCoefficient", work.BackgroundSlopeCoefficients[2][ch]);
         for (int k = 1; k <= 3; ++k)
-            Read(r, "BackgroundPolynomialCoefficient" + std::to_string(k), work.BackgroundPolynomialCoefficients[k][ch]);
+            SetupRecordsRead(r, "BackgroundPolynomialCoefficient" + std::to_string(k),
+                             work.BackgroundPolynomialCoefficients[k][ch]);
     });
 
     // The channel takes its place among the analysed or the specified
@@ -407,19 +406,19 @@ void SetupNewElement() {
     RunTimeGuard(title, [&] {
         // Taken whole once every value read: a refused one leaves the run's as they were.
         CurrentParameterArrays c = CurrentParameters;
-        Read(r, "WaveScanHiPeak", c.CurWaveScanHiPeak[ch]);
-        Read(r, "WaveScanLoPeak", c.CurWaveScanLoPeak[ch]);
-        Read(r, "WaveScanPoint", c.CurWaveScanPoint[ch]);
-        Read(r, "PeakScanHiPeak", c.CurPeakScanHiPeak[ch]);
-        Read(r, "PeakScanLoPeak", c.CurPeakScanLoPeak[ch]);
-        Read(r, "PeakScanPoint", c.CurPeakScanPoint[ch]);
-        Read(r, "PeakingStartSize", c.CurPeakingStartSize[ch]);
-        Read(r, "PeakingStopSize", c.CurPeakingStopSize[ch]);
-        Read(r, "MinimumPeakToBackground", c.CurMinimumPeakToBackground[ch]);
-        Read(r, "MinimumPeakCount", c.CurMinimumPeakCount[ch]);
-        Read(r, "MaximumPeakAttempt", c.CurMaximumPeakAttempt[ch]);
-        Read(r, "WaveCountTime", c.CurWaveCountTime[ch]);
-        Read(r, "PeakCountTime", c.CurPeakCountTime[ch]);
+        SetupRecordsRead(r, "WaveScanHiPeak", c.CurWaveScanHiPeak[ch]);
+        SetupRecordsRead(r, "WaveScanLoPeak", c.CurWaveScanLoPeak[ch]);
+        SetupRecordsRead(r, "WaveScanPoint", c.CurWaveScanPoint[ch]);
+        SetupRecordsRead(r, "PeakScanHiPeak", c.CurPeakScanHiPeak[ch]);
+        SetupRecordsRead(r, "PeakScanLoPeak", c.CurPeakScanLoPeak[ch]);
+        SetupRecordsRead(r, "PeakScanPoint", c.CurPeakScanPoint[ch]);
+        SetupRecordsRead(r, "PeakingStartSize", c.CurPeakingStartSize[ch]);
+        SetupRecordsRead(r, "PeakingStopSize", c.CurPeakingStopSize[ch]);
+        SetupRecordsRead(r, "MinimumPeakToBackground", c.CurMinimumPeakToBackground[ch]);
+        SetupRecordsRead(r, "MinimumPeakCount", c.CurMinimumPeakCount[ch]);
+        SetupRecordsRead(r, "MaximumPeakAttempt", c.CurMaximumPeakAttempt[ch]);
+        SetupRecordsRead(r, "WaveCountTime", c.CurWaveCountTime[ch]);
+        SetupRecordsRead(r, "PeakCountTime", c.CurPeakCountTime[ch]);
         if (c.CurWaveCountTime[ch] == 0) c.CurWaveCountTime[ch] = Settings.DefaultWavescanCountTime;
         if (c.CurPeakCountTime[ch] == 0) c.CurPeakCountTime[ch] = Settings.DefaultPeakingCountTime;
         work.LastWaveCountTime[ch] = c.CurWaveCountTime[ch];

@@ -36,7 +36,7 @@ bool ReferenceDatabase(const std::string& upperName) {
 std::string NoSamplesText() { return "No samples to load file setup from in " + Files.RunFileName; }
 
 // Fixed-width columns of a run list line.
-std::string Column(std::string text, std::size_t width) {
+std::string SetupRunWindowColumn(std::string text, std::size_t width) {
     if (text.size() > width) text.resize(width);
     text.resize(width, ' ');
     return text;
@@ -93,9 +93,9 @@ void SetupRunLoadFileList() {
             }
             if (!isRun) continue;
             w.SetupRunFileList.push_back(path);
-            const std::string line = Column(file.fileName().toStdString(), 17) + " " +
-                                     Column(GeneralDateText(DaysFromDateTime(file.lastModified())), 22) + " " +
-                                     std::to_string(file.size());
+            const std::string line = SetupRunWindowColumn(file.fileName().toStdString(), 17) + " " +
+                                     SetupRunWindowColumn(GeneralDateText(DaysFromDateTime(file.lastModified())), 22) +
+                                     " " + std::to_string(file.size());
             w.ListRun.push_back({line, static_cast<int>(w.SetupRunFileList.size())});
         }
         std::stable_sort(w.ListRun.begin(), w.ListRun.end(),

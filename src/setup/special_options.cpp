@@ -21,7 +21,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "SpecialSave";
+constexpr std::string_view kSpecialOptionsTitle = "SpecialSave";
 
 // The name of the run's last sample, empty in a run without samples.
 std::string LastSampleName() {
@@ -37,7 +37,7 @@ std::string DefaultName(std::string_view suffix) {
 // A typed whole number of `q`'s range, rounded half to even as the dialog
 // always did; else the refusal naming the box, the text and the range.
 double Rounded(const QuantityRange& q, std::string_view caption, const std::string& text) {
-    return CheckedTypedWhole(kTitle, q.Box(caption), text, Halves::ToEven);
+    return CheckedTypedWhole(kSpecialOptionsTitle, q.Box(caption), text, Halves::ToEven);
 }
 
 }  // namespace
@@ -108,9 +108,9 @@ void CheckVolatileIntervals(SpecialMode mode, std::int16_t intervals) {
         if (SampleIndex.NumberOfSamples > 0) {
             auto last = std::make_unique<SampleRecord>();
             DataGetMDBSample(SampleIndex.NumberOfSamples, *last);
-            CheckNextStartCounts(kTitle, *last, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+            CheckNextStartCounts(kSpecialOptionsTitle, *last, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
         }
-        CheckPendingSetupCounts(kTitle, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+        CheckPendingSetupCounts(kSpecialOptionsTitle, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
     } catch (...) {
         sp = was;
         throw;
@@ -140,8 +140,9 @@ void SpecialSave(const SpecialView& view) {
     // Only the assigned calibration's acquisition steps the stage between
     // its counts; a self calibration counts its intervals on one spot.
     const bool steps = view.Mode == SpecialMode::AssignedCalibration;
-    if (steps && x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
-    const float speed = CheckedTypedSingle(kTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
+    if (steps && x == 0 && y == 0)
+        Fail(kSpecialOptionsTitle, "Volatile element stage X and Y increment cannot both be zero");
+    const float speed = CheckedTypedSingle(kSpecialOptionsTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
     CheckVolatileIntervals(view.Mode, static_cast<std::int16_t>(intervals));
 
     sp.VolatileSampleName = view.TextName1;

@@ -2,35 +2,40 @@
 // Samples" starts them, then served by the acquisition tick with the clock
 // advanced one tick interval a tick, until the run ends.
 
+#include "positions/automate_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QtGlobal>
-
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "acquisition/count_starts.h"
 #include "acquisition/peak_center.h"
-#include "acquisition/position_count_tick.h"
 #include "acquisition/peak_select.h"
 #include "acquisition/peak_selection.h"
-#include "analysis/analysis_driver.h"
-#include "acquisition/count_starts.h"
+#include "acquisition/position_count_tick.h"
 #include "acquisition/sample_acquisition_fixture.h"
+#include "analysis/analysis_driver.h"
 #include "base/current_crystals.h"
 #include "base/excel_link.h"
 #include "base/files.h"
+#include "base/main_form.h"
 #include "base/message_boxes.h"
 #include "base/random.h"
 #include "base/sample_conditions.h"
 #include "base/smtp_mail.h"
 #include "base/text.h"
+#include "base/window_registry.h"
 #include "database/current_parameters.h"
 #include "database/file_setups.h"
 #include "database/position_database.h"
@@ -39,9 +44,6 @@
 #include "database/sample_setups.h"
 #include "instrument/imaging.h"
 #include "instrument/process_flags.h"
-#include "positions/automate_engine.h"
-#include "base/main_form.h"
-#include "base/window_registry.h"
 #include "positions/automate_lists.h"
 #include "positions/confirm_box.h"
 #include "positions/fake_position_view.h"
@@ -375,11 +377,25 @@ TEST_F(AutomateEngineTest, AnUnknownWhoseAnalysisIsRefusedIsNamedAndTheRunGoesOn
         const char* what;
         bool stop;       // the operator stops the run once the unknown was left out
         bool fullSheet;  // the spreadsheet has no row left
-    } cases[] = {{"the run completes", false, false},
-                 {"the operator stops the run", true, false},
-                 {"the spreadsheet is full", false, true}};
+        bool mail;       // the start and the end are e-mailed
+    } cases[] = {{"the run completes", false, false, false},
+                 {"the run completes and is e-mailed", false, false, true},
+                 {"the operator stops the run", true, false, false},
+                 {"the spreadsheet is full", false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Restore<EMailOptions> mail{EMail};
+        Restore<SmtpTimeouts> limits{SmtpLimits};
+        SmtpLimits = {600000, 600000};
+        std::optional<SmtpPeer> peer;
+        if (c.mail) {
+            peer.emplace();
+            EMail.EMailNotificationFlag = true;
+            Settings.SMTPServerAddress = peer->Address();
+            Settings.SMTPAddressFrom = "probe@lab.example";
+            Settings.SMTPAddressTo = "operator@lab.example";
+            peer->Start(2);
+        }
         NewPositionFile();
         Settings.AutoAnalyzeFlag = true;
         Settings.StandardPointsToAcquire = 1;
@@ -473,6 +489,17 @@ TEST_F(AutomateEngineTest, AnUnknownWhoseAnalysisIsRefusedIsNamedAndTheRunGoesOn
             EXPECT_EQ(told.find("basalt"), std::string::npos) << told;
         }
         EXPECT_TRUE(Automation.LeftOut.Empty());
+        if (peer) {
+            // The operator away from the instrument reads the same list
+            // under the completion notice.
+            peer->Join();
+            ASSERT_EQ(peer->messages.size(), 2u);
+            EXPECT_NE(peer->messages[0].find("Message : Automation initiated\r\n"), std::string::npos);
+            const std::string& ended = peer->messages[1];
+            const std::string notice = "Message : Automation Completed\r\n\r\n";
+            ASSERT_NE(ended.find(notice), std::string::npos) << ended;
+            EXPECT_EQ(ended.substr(ended.find(notice) + notice.size()), told + "\r\n") << ended;
+        }
         if (c.fullSheet) {
             ExcelLink = {};
             op().boxes.clear();
@@ -1877,7 +1904,10 @@ TEST_F(AutomateEngineTest, TheStartAndTheEndAreMailedWhenNotificationIsOn) {
     EXPECT_TRUE(Completed());
     ASSERT_EQ(peer.messages.size(), 2u);
     EXPECT_NE(peer.messages[0].find("Message : Automation initiated\r\n"), std::string::npos) << peer.messages[0];
-    EXPECT_NE(peer.messages[1].find("Message : Automation Completed\r\n"), std::string::npos) << peer.messages[1];
+    // Nothing was left out: the notice is the message's last line.
+    const std::string& ended = peer.messages[1];
+    const std::string notice = "Message : Automation Completed\r\n";
+    EXPECT_EQ(ended.substr(ended.size() - std::min(ended.size(), notice.size())), notice) << ended;
     op().boxes.clear();
 }
 

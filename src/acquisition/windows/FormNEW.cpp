@@ -16,7 +16,7 @@ namespace tarvelin {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+QPushButton* FormNewButton(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     return b;
@@ -50,10 +50,10 @@ FormNEW::FormNEW(QWidget* parent) : TarvDialog(parent) {
     TextDescription = new QPlainTextEdit(this);
     TextDescription->setObjectName("TextDescription");
     left->addWidget(TextDescription);
-    CommandElementSetup = Button(this, "CommandElementSetup", "Load Element Setup");
-    CommandSampleSetup = Button(this, "CommandSampleSetup", "Load Sample Setup");
-    CommandFileSetup = Button(this, "CommandFileSetup", "Load File Setup");
-    CommandMultipleSetup = Button(this, "CommandMultipleSetup", "Load Multiple Setup");
+    CommandElementSetup = FormNewButton(this, "CommandElementSetup", "Load Element Setup");
+    CommandSampleSetup = FormNewButton(this, "CommandSampleSetup", "Load Sample Setup");
+    CommandFileSetup = FormNewButton(this, "CommandFileSetup", "Load File Setup");
+    CommandMultipleSetup = FormNewButton(this, "CommandMultipleSetup", "Load Multiple Setup");
     for (QPushButton* b : {CommandElementSetup, CommandSampleSetup, CommandFileSetup, CommandMultipleSetup})
         left->addWidget(b);
     LabelSetup = new QLabel(
@@ -77,8 +77,8 @@ FormNEW::FormNEW(QWidget* parent) : TarvDialog(parent) {
     LabelStandards->setWordWrap(true);
     right->insertWidget(0, LabelStandards);
     auto* buttons = new QHBoxLayout;
-    Command1 = Button(this, "Command1", "OK");
-    Command2 = Button(this, "Command2", "Cancel");
+    Command1 = FormNewButton(this, "Command1", "OK");
+    Command2 = FormNewButton(this, "Command2", "Cancel");
     Command1->setDefault(true);
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);

@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kTitle = "FormRATEMETER";
 constexpr int kIndicatorSize = 8;
 
-QPointer<FormRATEMETER>& Window() {
+QPointer<FormRATEMETER>& FormRatemeterWindow() {
     static QPointer<FormRATEMETER> window;
     return window;
 }
@@ -157,11 +157,11 @@ void FormRATEMETER::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-FormRATEMETER* LoadedFormRATEMETER() { return Window(); }
+FormRATEMETER* LoadedFormRATEMETER() { return FormRatemeterWindow(); }
 
 void ShowFormRATEMETER() {
     RateMeterCommand();
-    QPointer<FormRATEMETER>& w = Window();
+    QPointer<FormRATEMETER>& w = FormRatemeterWindow();
     if (!w) {
         w = new FormRATEMETER();
         w->setAttribute(Qt::WA_DeleteOnClose);

@@ -20,7 +20,7 @@
 namespace tarvelin {
 namespace {
 
-void SetText(QLineEdit* box, const std::string& text) {
+void FormSetpeakSetText(QLineEdit* box, const std::string& text) {
     const QString t = QString::fromStdString(text);
     if (box->text() != t) box->setText(t);
 }
@@ -142,16 +142,16 @@ void FormSETPEAK::Refresh() {
     Frame1->setTitle(QString::fromStdString(f.FrameCaption));
     for (int b = 0; b < kPeakBoxes; ++b) {
         const auto i = static_cast<std::size_t>(b);
-        SetText(TextSpec[i], f.Spec[i]);
-        SetText(TextAng[i], f.Ang[i]);
+        FormSetpeakSetText(TextSpec[i], f.Spec[i]);
+        FormSetpeakSetText(TextAng[i], f.Ang[i]);
         TextSpec[i]->setEnabled(f.SpecEnabled[i]);
         TextAng[i]->setEnabled(f.AngEnabled[i]);
     }
-    SetText(TextWavePoints, f.WavePoints);
-    SetText(TextPeakPoints, f.PeakPoints);
-    SetText(TextMinPB, f.MinPB);
-    SetText(TextMinPeakCounts, f.MinPeakCounts);
-    SetText(TextMaxTry, f.MaxTry);
+    FormSetpeakSetText(TextWavePoints, f.WavePoints);
+    FormSetpeakSetText(TextPeakPoints, f.PeakPoints);
+    FormSetpeakSetText(TextMinPB, f.MinPB);
+    FormSetpeakSetText(TextMinPeakCounts, f.MinPeakCounts);
+    FormSetpeakSetText(TextMaxTry, f.MaxTry);
     (f.Angstrom ? OptionAngstrom : OptionSpectrometer)->setChecked(true);
     (f.Relative ? OptionRelative : OptionAbsolute)->setChecked(true);
     CommandUpdateOnPeak->setEnabled(f.UpdateOnPeakEnabled);

@@ -32,11 +32,11 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "FormSTAGEMAP";
+constexpr std::string_view kFormStagemapTitle = "FormSTAGEMAP";
 // The picture's width when the window opens; its height follows the stage area.
 constexpr int kPictureWidth = 500;
 
-QPointer<FormSTAGEMAP>& Window() {
+QPointer<FormSTAGEMAP>& FormStagemapWindow() {
     static QPointer<FormSTAGEMAP> window;
     return window;
 }
@@ -176,7 +176,7 @@ bool FormSTAGEMAP::event(QEvent* e) {
 }
 
 void FormSTAGEMAP::Form_Activate() {
-    EntryPoint(kTitle, [this] {
+    EntryPoint(kFormStagemapTitle, [this] {
         MoveSetEnables();
         Refresh();
         if (AnyTickActivity()) return;
@@ -256,7 +256,7 @@ void FormSTAGEMAP::DrawStagePosition() {
 void FormSTAGEMAP::TimerStageMap_Timer() { DrawStagePosition(); }
 
 void FormSTAGEMAP::Picture_MouseDown(QPointF at) {
-    EntryPoint(kTitle, [&] { StageMapClick(Picture->width(), Picture->height(), at.x(), at.y()); });
+    EntryPoint(kFormStagemapTitle, [&] { StageMapClick(Picture->width(), Picture->height(), at.x(), at.y()); });
 }
 
 void FormSTAGEMAP::Picture_MouseMove(QPointF at) {
@@ -276,7 +276,7 @@ void FormSTAGEMAP::ComboStageMap_Click(int index) {
 }
 
 void FormSTAGEMAP::CommandBeamOnOff_Click() {
-    EntryPoint(kTitle, [this] {
+    EntryPoint(kFormStagemapTitle, [this] {
         StageMapBeamOnOff();
         DrawStagePosition();
     });
@@ -305,7 +305,7 @@ bool FormSTAGEMAP::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-FormSTAGEMAP* LoadedFormSTAGEMAP() { return Window(); }
+FormSTAGEMAP* LoadedFormSTAGEMAP() { return FormStagemapWindow(); }
 
 void ShowFormSTAGEMAP() {
     // Opened from a modal dialog (the fiducial confirmation), the map must be
@@ -316,7 +316,7 @@ void ShowFormSTAGEMAP() {
         modal.exec();
         return;
     }
-    QPointer<FormSTAGEMAP>& w = Window();
+    QPointer<FormSTAGEMAP>& w = FormStagemapWindow();
     if (!w) {
         w = new FormSTAGEMAP();
         w->setAttribute(Qt::WA_DeleteOnClose);

@@ -26,8 +26,8 @@ namespace {
 // The width of the status line before any text has widened it.
 constexpr int kLeastTextWidth = 420;
 // Room for a title bar and a frame around the window.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 40;
+constexpr int kFormStatusautoFrameWidth = 16;
+constexpr int kFormStatusautoFrameHeight = 40;
 
 constexpr std::string_view kCancelQuestion = "Are you sure you want to cancel the current automation action?";
 
@@ -94,7 +94,7 @@ QRect FormSTATUSAUTO::Strip(const QScreen* screen) {
     probe.Label1->setText(QStringLiteral("Status\nStatus"));
     probe.adjustSize();
     const QRect area = screen->availableGeometry();
-    const int height = probe.height() + kFrameHeight;
+    const int height = probe.height() + kFormStatusautoFrameHeight;
     return QRect(area.x(), area.y() + area.height() - height, area.width(), height);
 }
 
@@ -102,7 +102,7 @@ void FormSTATUSAUTO::PlaceLow() {
     const QScreen* shownOn = screen();
     if (!shownOn) return;
     const QRect area = shownOn->availableGeometry();
-    const QSize outer = size() + QSize(kFrameWidth, kFrameHeight);
+    const QSize outer = size() + QSize(kFormStatusautoFrameWidth, kFormStatusautoFrameHeight);
     move(area.x() + (area.width() - outer.width()) / 2, area.y() + area.height() - outer.height());
 }
 
@@ -110,7 +110,7 @@ void FormSTATUSAUTO::KeepOnScreen() {
     const QScreen* shownOn = screen();
     if (!shownOn) return;
     const QRect area = shownOn->availableGeometry();
-    const QSize outer = size() + QSize(kFrameWidth, kFrameHeight);
+    const QSize outer = size() + QSize(kFormStatusautoFrameWidth, kFormStatusautoFrameHeight);
     const int x = std::max(area.x(), std::min(pos().x(), area.x() + area.width() - outer.width()));
     const int y = std::max(area.y(), std::min(pos().y(), area.y() + area.height() - outer.height()));
     if (QPoint(x, y) != pos()) move(x, y);

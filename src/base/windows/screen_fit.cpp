@@ -24,8 +24,8 @@ namespace {
 constexpr int kLeastWidth = 320;
 constexpr int kLeastHeight = 200;
 // Room for a title bar and a frame around the window.
-constexpr int kFrameHeight = 40;
-constexpr int kFrameWidth = 16;
+constexpr int kScreenFitFrameHeight = 40;
+constexpr int kScreenFitFrameWidth = 16;
 
 class FittingScrollArea final : public QScrollArea {
 public:
@@ -61,7 +61,7 @@ namespace {
 QSize FreeArea(const QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return QSize(INT_MAX, INT_MAX);
-    return screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
+    return screen->availableGeometry().size() - QSize(kScreenFitFrameWidth, kScreenFitFrameHeight);
 }
 
 // The width the window's title bar needs to show its title whole, within the
@@ -123,8 +123,8 @@ protected:
         QPoint at = window->pos() - QPoint((after.width() - before.width()) / 2, (after.height() - before.height()) / 2);
         if (const QScreen* screen = window->screen()) {
             const QRect area = screen->availableGeometry();
-            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - after.width() - kFrameWidth)));
-            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - after.height() - kFrameHeight)));
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - after.width() - kScreenFitFrameWidth)));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - after.height() - kScreenFitFrameHeight)));
         }
         window->move(at);
         return false;
@@ -188,8 +188,8 @@ QRect MiscOuterFrame(const QWidget* window) {
     const QRect frame = window->frameGeometry();
     const QRect inner = window->geometry();
     if (frame != inner) return frame;
-    return QRect(inner.x() - kFrameWidth / 2, inner.y() - (kFrameHeight - kFrameWidth / 2),
-                 inner.width() + kFrameWidth, inner.height() + kFrameHeight);
+    return QRect(inner.x() - kScreenFitFrameWidth / 2, inner.y() - (kScreenFitFrameHeight - kScreenFitFrameWidth / 2),
+                 inner.width() + kScreenFitFrameWidth, inner.height() + kScreenFitFrameHeight);
 }
 
 bool MiscPlaceClear(QWidget* window, QRect keepFree) {

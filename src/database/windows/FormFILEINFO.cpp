@@ -30,7 +30,7 @@ std::string ToStored(const QString& s) {
     return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
 }
 
-QLabel* ValueLabel(const char* name, QWidget* parent) {
+QLabel* FormFileinfoValueLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -54,9 +54,9 @@ FormFILEINFO::FormFILEINFO(QWidget* parent) : CancellableDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     Flags.CancelFlag = false;  // as the window loads
 
-    LabelFileName = ValueLabel("LabelFileName", this);
-    LabelVersion = ValueLabel("LabelVersion", this);
-    LabelType = ValueLabel("LabelType", this);
+    LabelFileName = FormFileinfoValueLabel("LabelFileName", this);
+    LabelVersion = FormFileinfoValueLabel("LabelVersion", this);
+    LabelType = FormFileinfoValueLabel("LabelType", this);
     TextUser = TextBox("TextUser", this);
     TextTitle = TextBox("TextTitle", this);
     LabelCustom1 = new QLabel(this);
@@ -74,9 +74,9 @@ FormFILEINFO::FormFILEINFO(QWidget* parent) : CancellableDialog(parent) {
     TextDescription->setTabChangesFocus(true);
     TextDescription->setFixedHeight(QFontMetrics(TextDescription->font()).lineSpacing() * 4 + 12);
     TextDescription->installEventFilter(this);  // selects its text on entry, as the one-line boxes do
-    LabelDateCreated = ValueLabel("LabelDateCreated", this);
-    LabelDateModified = ValueLabel("LabelDateModified", this);
-    LabelLastUpdated = ValueLabel("LabelLastUpdated", this);
+    LabelDateCreated = FormFileinfoValueLabel("LabelDateCreated", this);
+    LabelDateModified = FormFileinfoValueLabel("LabelDateModified", this);
+    LabelLastUpdated = FormFileinfoValueLabel("LabelLastUpdated", this);
 
     auto* fields = new QGridLayout;
     int row = 0;

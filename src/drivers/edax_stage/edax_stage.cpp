@@ -22,11 +22,11 @@ EdaxStageLibrary& EdaxLib() { return EdaxStageLib(); }
 [[noreturn]] void StageFail(std::string_view title, const std::string& text) { VendorReport(title, text); }
 
 template <class F>
-decltype(auto) Guard(std::string_view title, F&& body) {
+decltype(auto) EdaxStageGuard(std::string_view title, F&& body) {
     return VendorGuard(nullptr, title, std::forward<F>(body));
 }
 
-void Check(std::string_view title, std::int32_t result, const std::string& routine = {}) {
+void EdaxStageCheck(std::string_view title, std::int32_t result, const std::string& routine = {}) {
     const std::string where = routine.empty() ? std::string() : " (" + routine + ")";
     if (result < 0)
         StageFail(title, "Error returned from Edax stage interface" + where + ", " + Str(static_cast<int>(result)));
@@ -38,7 +38,7 @@ void NeedOpen(std::string_view title, const char* text = "Edax stage interface i
 }
 
 // The axis (0 X, 1 Y, 2 Z) of a stage motor, else the message.
-int AxisOf(std::string_view title, std::int16_t motor) {
+int EdaxStageAxisOf(std::string_view title, std::int16_t motor) {
     if (motor == Settings.XMotor) return 0;
     if (motor == Settings.YMotor) return 1;
     if (motor == Settings.ZMotor && Settings.NumberOfStageMotors >= 3) return 2;
@@ -53,7 +53,7 @@ float StepsPerUnit(std::string_view title, std::int16_t motor) {
     return factor;
 }
 
-std::int32_t Steps(std::string_view title, std::int16_t motor, float position) {
+std::int32_t EdaxStageSteps(std::string_view title, std::int16_t motor, float position) {
     const double steps = static_cast<double>(position) * StepsPerUnit(title, motor);
     if (!std::isfinite(steps) || std::fabs(steps) > std::numeric_limits<std::int32_t>::max())
         StageFail(title, "Stage position " + ReadingText(position) + " of motor " + Tables.MotorLabels[motor] +
@@ -65,21 +65,25 @@ float Units(std::string_view title, std::int16_t motor, std::int32_t steps) {
     return static_cast<float>(static_cast<double>(steps) / StepsPerUnit(title, motor));
 }
 
-std::int32_t Field(const EdaxStageLocationRecord& l, int axis) { return axis == 0 ? l.X : axis == 1 ? l.Y : l.Z; }
+std::int32_t EdaxStageField(const EdaxStageLocationRecord& l, int axis) {
+    return axis == 0 ? l.X : axis == 1 ? l.Y : l.Z;
+}
 
 EdaxStageLocationRecord ReadLocation(std::string_view title) {
     EdaxStageLocationRecord l;
-    Check(title, EdaxLib().ReadStageLoca(0, l));
+    EdaxStageCheck(title, EdaxLib().ReadStageLoca(0, l));
     return l;
 }
 
 EdaxStageStatusRecord ReadStatus(std::string_view title) {
     EdaxStageStatusRecord s{};
-    Check(title, EdaxLib().ReadStageError(0, s));
+    EdaxStageCheck(title, EdaxLib().ReadStageError(0, s));
     return s;
 }
 
-void EdaxSend(std::string_view title, EdaxStageLocationRecord& l) { Check(title, EdaxLib().MoveStageLoca(0, l)); }
+void EdaxSend(std::string_view title, EdaxStageLocationRecord& l) {
+    EdaxStageCheck(title, EdaxLib().MoveStageLoca(0, l));
+}
 
 void Sent(int axis, std::int32_t steps) {
     EdaxStage.EdaxStageTargets[static_cast<std::size_t>(axis)] = steps;
@@ -95,19 +99,19 @@ bool EdaxStageModelFrees(std::int32_t model) { return model == 1; }
 
 void EdaxStageOpen() {
     constexpr std::string_view title = "EdaxStageOpen";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         if (!EdaxLib().Available())
             StageFail(title, std::string("The EDAX stage library ") + kEdaxStageLibraryName +
                             " is not available on this computer, so the Edax stage cannot be opened");
         IOWriteLog("Opening Edax Stage interface");
-        Check(title, EdaxLib().OpenStage(), "OpenStage");
+        EdaxStageCheck(title, EdaxLib().OpenStage(), "OpenStage");
         IOWriteLog("Edax Stage initialized");
         EdaxStageDefinitionRecord definition;
         const std::int32_t r = EdaxLib().GetStgDef(definition);
         if (r < 0 || r == 1) {
             // An open stage whose definition cannot be read is not left open.
             EdaxLib().CloseStage();
-            Check(title, r, "GetStgDef");
+            EdaxStageCheck(title, r, "GetStgDef");
         }
         EdaxStage.EdaxStageModelNumber = definition.ModelNumber;
         if (Flags.DebugMode)
@@ -119,20 +123,20 @@ void EdaxStageOpen() {
 
 void EdaxStageClose() {
     constexpr std::string_view title = "EdaxStageClose";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         if (!EdaxStage.EdaxStageInitialized) return;
         IOWriteLog("Closing Edax Stage interface");
-        Check(title, EdaxLib().CloseStage());
+        EdaxStageCheck(title, EdaxLib().CloseStage());
         EdaxStage.EdaxStageInitialized = false;
     });
 }
 
 void EdaxStageMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "EdaxStageMoveMotor";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         NeedOpen(title, "Edax interface is not initialized");
-        const int axis = AxisOf(title, motor);
-        const std::int32_t steps = Steps(title, motor, target);
+        const int axis = EdaxStageAxisOf(title, motor);
+        const std::int32_t steps = EdaxStageSteps(title, motor, target);
         EdaxStageLocationRecord l = ReadLocation(title);
         if (axis == 2) {
             l.Z = steps;
@@ -141,7 +145,7 @@ void EdaxStageMoveMotor(std::int16_t motor, float target) {
             // The other axis goes on to where it was sent, or stays where it is.
             const int other = 1 - axis;
             const EdaxStageStatusRecord status = ReadStatus(title);
-            std::int32_t otherSteps = Field(l, other);
+            std::int32_t otherSteps = EdaxStageField(l, other);
             if (status[static_cast<std::size_t>(other)] != 0 && EdaxStage.EdaxStageTargetSent[static_cast<std::size_t>(other)])
                 otherSteps = EdaxStage.EdaxStageTargets[static_cast<std::size_t>(other)];
             (axis == 0 ? l.X : l.Y) = steps;
@@ -155,13 +159,13 @@ void EdaxStageMoveMotor(std::int16_t motor, float target) {
 
 void EdaxStageMoveStageMotors(float x, float y, float z) {
     constexpr std::string_view title = "EdaxStageMoveStageMotors";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         NeedOpen(title, "Edax interface is not initialized");
         const bool withZ = Settings.NumberOfStageMotors >= 3;
         EdaxStageLocationRecord l;
-        l.X = Steps(title, Settings.XMotor, x);
-        l.Y = Steps(title, Settings.YMotor, y);
-        if (withZ) l.Z = Steps(title, Settings.ZMotor, z);
+        l.X = EdaxStageSteps(title, Settings.XMotor, x);
+        l.Y = EdaxStageSteps(title, Settings.YMotor, y);
+        if (withZ) l.Z = EdaxStageSteps(title, Settings.ZMotor, z);
         l.Mode = 2;
         EdaxSend(title, l);
         Sent(0, l.X);
@@ -177,16 +181,16 @@ void EdaxStageMoveStageMotors(float x, float y, float z) {
 
 float EdaxStageGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "EdaxStageGetMotorPosition";
-    return Guard(title, [&] {
+    return EdaxStageGuard(title, [&] {
         NeedOpen(title);
-        const int axis = AxisOf(title, motor);
-        return Units(title, motor, Field(ReadLocation(title), axis));
+        const int axis = EdaxStageAxisOf(title, motor);
+        return Units(title, motor, EdaxStageField(ReadLocation(title), axis));
     });
 }
 
 void EdaxStageGetStageMotorPositions(float& x, float& y, float& z) {
     constexpr std::string_view title = "EdaxStageGetStageMotorPositions";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         NeedOpen(title);
         const EdaxStageLocationRecord l = ReadLocation(title);
         const float nx = Units(title, Settings.XMotor, l.X), ny = Units(title, Settings.YMotor, l.Y);
@@ -199,20 +203,20 @@ void EdaxStageGetStageMotorPositions(float& x, float& y, float& z) {
 
 bool EdaxStageGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "EdaxStageGetMotorStatus";
-    return Guard(title, [&] {
+    return EdaxStageGuard(title, [&] {
         NeedOpen(title);
-        const int axis = AxisOf(title, motor);
+        const int axis = EdaxStageAxisOf(title, motor);
         return ReadStatus(title)[static_cast<std::size_t>(axis)] == 0;
     });
 }
 
 void EdaxStageStopAllMotors() {
     constexpr std::string_view title = "EdaxStageStopAllMotors";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         NeedOpen(title);
         const std::int32_t model = EdaxStage.EdaxStageModelNumber;
         if (EdaxStageModelStops(model)) {
-            Check(title, EdaxLib().StopStage(0));
+            EdaxStageCheck(title, EdaxLib().StopStage(0));
             return;
         }
         IOWriteLog("WARNING in EdaxStageStopAllMotors- Edax stage model " + StrNoBlank(static_cast<int>(model)) +
@@ -222,15 +226,15 @@ void EdaxStageStopAllMotors() {
 
 void EdaxStageFreeAllMotors() {
     constexpr std::string_view title = "EdaxStageFreeAllMotors";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         NeedOpen(title);
-        if (EdaxStageModelFrees(EdaxStage.EdaxStageModelNumber)) Check(title, EdaxLib().ResetStage(0));
+        if (EdaxStageModelFrees(EdaxStage.EdaxStageModelNumber)) EdaxStageCheck(title, EdaxLib().ResetStage(0));
     });
 }
 
 void EdaxStageSetTiltRotation(float tilt, float rotation) {
     constexpr std::string_view title = "EdaxStageSetTiltRotation";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         NeedOpen(title);
         if (!std::isfinite(tilt) || !std::isfinite(rotation))
             StageFail(title, "Tilt " + ReadingText(tilt) + " and rotation " + ReadingText(rotation) +
@@ -247,7 +251,7 @@ void EdaxStageSetTiltRotation(float tilt, float rotation) {
 
 void EdaxStageGetTiltRotation(float& tilt, float& rotation) {
     constexpr std::string_view title = "EdaxStageGetTiltRotation";
-    Guard(title, [&] {
+    EdaxStageGuard(title, [&] {
         NeedOpen(title);
         const EdaxStageLocationRecord l = ReadLocation(title);
         tilt = static_cast<float>(l.Tilt) / 10.0f;
@@ -257,7 +261,7 @@ void EdaxStageGetTiltRotation(float& tilt, float& rotation) {
 
 bool EdaxStageGetTiltRotationStatus() {
     constexpr std::string_view title = "EdaxStageGetTiltRotationStatus";
-    return Guard(title, [&] {
+    return EdaxStageGuard(title, [&] {
         NeedOpen(title, "Edax stage interface is not initalized");
         const EdaxStageStatusRecord s = ReadStatus(title);
         return s[3] == 0 && s[4] == 0;

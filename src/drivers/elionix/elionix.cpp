@@ -23,26 +23,28 @@ namespace tarvelin {
 namespace {
 
 // The interface's Faraday operation does nothing, so nothing is blanked.
-constexpr VendorBlank kNoBlank = nullptr;
+constexpr VendorBlank kElionixNoBlank = nullptr;
 
 ElionixLibrary& ElionixLibRef() { return ElionixLib(); }
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-std::int16_t Row(std::int16_t spectrometer) {
+int ElionixTunable() { return Settings.NumberOfTunableSpecs; }
+std::int16_t ElionixRow(std::int16_t spectrometer) {
     return static_cast<std::int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
 }
 
-[[noreturn]] void ElionixFail(std::string_view title, const std::string& text) { VendorFail(kNoBlank, title, text); }
+[[noreturn]] void ElionixFail(std::string_view title, const std::string& text) {
+    VendorFail(kElionixNoBlank, title, text);
+}
 
 template <class F>
 decltype(auto) ElionixGuard(std::string_view title, F&& body) {
-    return VendorGuard(kNoBlank, title, std::forward<F>(body));
+    return VendorGuard(kElionixNoBlank, title, std::forward<F>(body));
 }
 
 void NeedInitialized(std::string_view title, const char* text = "Elionix interface is not initialized") {
     if (!Elionix.ElionixInitialized) ElionixFail(title, text);
 }
 
-void Debug(const std::string& text) {
+void ElionixDebug(const std::string& text) {
     if (Flags.DebugMode) IOWriteLog(text);
 }
 
@@ -50,7 +52,7 @@ std::string N(std::int32_t v) { return Str(static_cast<int>(v)); }
 
 // A value as the whole number nearest to value x factor; one beyond a long
 // is refused naming what it is.
-std::int32_t Whole(std::string_view title, const char* what, double value, double factor) {
+std::int32_t ElionixWhole(std::string_view title, const char* what, double value, double factor) {
     const double product = value * factor;
     if (!std::isfinite(product) || std::fabs(product) > std::numeric_limits<std::int32_t>::max())
         ElionixFail(title, std::string(what) + " " + ReadingText(value) + " is out of range for the Elionix interface");
@@ -61,9 +63,9 @@ std::int32_t Whole(std::string_view title, const char* what, double value, doubl
 // crystal is not configured or has no Rowland circle radius.
 std::int16_t ConfiguredCrystal(std::string_view title, std::int16_t spectrometer, const std::string& crystal,
                                std::int32_t& radius) {
-    if (spectrometer < 1 || spectrometer > Tunable() || Row(spectrometer) > MAXSPEC)
+    if (spectrometer < 1 || spectrometer > ElionixTunable() || ElionixRow(spectrometer) > MAXSPEC)
         ElionixFail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)));
-    const std::int16_t index = MiscGetCrystalIndex(Row(spectrometer), crystal);
+    const std::int16_t index = MiscGetCrystalIndex(ElionixRow(spectrometer), crystal);
     if (index == 0)
         ElionixFail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
     radius = ElionixRowlandRadius(crystal);
@@ -105,23 +107,23 @@ void ElionixInitInterface() {
             VendorReport(title, "The Elionix interface does not support FIXED spectrometers");
         if (Settings.NumberOfStageMotors == 4)
             VendorReport(title, "The Elionix interface does not support a W (rotation) motor");
-        if (Tunable() >= 2) VendorReport(title, "The Elionix interface only supports one spectrometer");
+        if (ElionixTunable() >= 2) VendorReport(title, "The Elionix interface only supports one spectrometer");
         VendorStart(title, {.prefix = "Elionix", .fixedSpectrometers = false, .rotationAxis = false}, [&] {
             IOWriteLog("Initializing Elionix DLL Interface");
             // Without a spectrometer there is nothing behind the library to start.
-            if (Tunable() < 1) {
+            if (ElionixTunable() < 1) {
                 Elionix.ElionixInitialized = true;
                 return;
             }
             const std::int32_t p = ElionixLibRef().Winip();
             MoveResult(title, p, "Unknown error initializing the spectrometer, ");
-            Debug("Spectrometer initialized");
+            ElionixDebug("Spectrometer initialized");
             ResultOf(title, ElionixLibRef().Winix(), "Unknown error initializing the amplifier, ");
-            Debug("Amplifier initialized");
+            ElionixDebug("Amplifier initialized");
             ResultOf(title, ElionixLibRef().Winic(), "Unknown error initializing the crystal, ");
-            Debug("Crystal initialized");
+            ElionixDebug("Crystal initialized");
             // The crystal in place is kept only once the whole start succeeded.
-            const std::string inPosition = Tables.CrystalNames[Row(1)][1];
+            const std::string inPosition = Tables.CrystalNames[ElionixRow(1)][1];
             const std::int32_t slit = ElionixLibRef().Wislit();
             switch (slit) {
                 case -1: ElionixFail(title, "Gate valve error (slit)");
@@ -130,17 +132,17 @@ void ElionixInitInterface() {
                 default: break;
             }
             if (slit < 0) ElionixFail(title, "Unknown error initializing the slit, " + N(slit));
-            Debug("Slit initialized");
+            ElionixDebug("Slit initialized");
             RunOptions.SlitSizeIndexes[1] = 2;
             RunOptions.SlitPositionIndexes[1] = 1;
             RunOptions.DetectorModeIndexes[1] = 1;
             IOWriteLog("Loading spectrometer crystals");
             Array1<std::int32_t, MAXCRYS> radii{};
-            for (int c = 1; c <= std::min<int>(Tables.NumberOfCrystals[Row(1)], MAXCRYS); ++c)
-                ConfiguredCrystal(title, 1, Tables.CrystalNames[Row(1)][c], radii[c]);
+            for (int c = 1; c <= std::min<int>(Tables.NumberOfCrystals[ElionixRow(1)], MAXCRYS); ++c)
+                ConfiguredCrystal(title, 1, Tables.CrystalNames[ElionixRow(1)][c], radii[c]);
             std::int32_t radius = 0;
             ConfiguredCrystal(title, 1, inPosition, radius);
-            ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
+            ResultOf(title, ElionixLibRef().Wrowl(ElionixWhole(title, "Rowland circle", radius, 1000)),
                      "Rowland circle error returned from Elionix interface, ");
             Elionix.ElionixCrystalRowlandRadii = radii;
             ElionixUpdateConversion(1, inPosition);
@@ -158,8 +160,8 @@ void ElionixInitInterface() {
 void ElionixInitSpectrometer() {
     constexpr std::string_view title = "ElionixInitSpectrometer";
     ElionixGuard(title, [&] {
-        if (Tunable() < 1) return;
-        Debug("Moving Elionix spectrometer to known position...");
+        if (ElionixTunable() < 1) return;
+        ElionixDebug("Moving Elionix spectrometer to known position...");
         ElionixMoveMotor(1, Instrument.MotorPositions[1]);
         InstrumentSaveCrystalMotorPositions();
     });
@@ -170,12 +172,12 @@ void ElionixCloseInterface() {
     ElionixGuard(title, [&] {
         VendorCloseBoards();
         if (!Elionix.ElionixInitialized) return;
-        if (Tunable() >= 1) {
+        if (ElionixTunable() >= 1) {
             IOWriteLog("Closing Elionix interface");
-            Debug("Setting detector mode to " + Tables.DetectorModeStrings[Row(1)][1]);
+            ElionixDebug("Setting detector mode to " + Tables.DetectorModeStrings[ElionixRow(1)][1]);
             ElionixSetDetector(3, 1, 1, 1, 1);
             if (MiscMotorTravel(1).Holds(kElionixParkPosition)) {
-                Debug("Moving spectrometer to 250");
+                ElionixDebug("Moving spectrometer to 250");
                 ElionixMoveMotor(1, kElionixParkPosition);
                 ElionixGetMotorStatus(1);
             } else {
@@ -195,7 +197,7 @@ void ElionixMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "ElionixMoveMotor";
     ElionixGuard(title, [&] {
         NeedInitialized(title, "Elionix interface is not initialzed");
-        const std::int32_t r = ElionixLibRef().Wssp(Whole(title, "Spectrometer position", target, 1000));
+        const std::int32_t r = ElionixLibRef().Wssp(ElionixWhole(title, "Spectrometer position", target, 1000));
         if (r == -4) ElionixFail(title, "Out of range error");
         MoveResult(title, r, "Unknown error moving the spectrometer, ");
         Elionix.ElionixMotorTargets[motor] = target;
@@ -226,7 +228,7 @@ void ElionixChangeCrystal(std::int16_t spectrometer, const std::string& crystal)
         std::int32_t radius = 0;
         const std::int16_t index = ConfiguredCrystal(title, spectrometer, crystal, radius);
         ResultOf(title, ElionixLibRef().Wccr(index), "Crystal change error returned from Elionix interface, ");
-        ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
+        ResultOf(title, ElionixLibRef().Wrowl(ElionixWhole(title, "Rowland circle", radius, 1000)),
                  "Rowland circle error returned from Elionix interface, ");
         ElionixUpdateConversion(spectrometer, crystal);
     });
@@ -256,7 +258,7 @@ void ElionixMoveRowland(std::int16_t, float rowland) {
     constexpr std::string_view title = "ElionixMoveRowland";
     ElionixGuard(title, [&] {
         NeedInitialized(title);
-        ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", rowland, 1000)),
+        ResultOf(title, ElionixLibRef().Wrowl(ElionixWhole(title, "Rowland circle", rowland, 1000)),
                  "Move Rowland error returned from Elionix interface, ");
     });
 }
@@ -321,13 +323,13 @@ void ElionixSetPHAParameters(std::int16_t, float baseline, float window, float g
     ElionixGuard(title, [&] {
         NeedInitialized(title);
         if (Settings.PHAHardwarePresent) {
-            const std::int32_t b = Whole(title, "PHA baseline", baseline, 102.3);
-            const std::int32_t w = Whole(title, "PHA window", window, 102.3);
+            const std::int32_t b = ElionixWhole(title, "PHA baseline", baseline, 102.3);
+            const std::int32_t w = ElionixWhole(title, "PHA window", window, 102.3);
             ResultOf(title, ElionixLibRef().Wsph(b, w), "Baseline/window error returned from Elionix interface, ");
         }
         if (Settings.PHAGainBiasPresent) {
-            const std::int32_t hv = Whole(title, "PHA bias", bias, 1);
-            const std::int32_t g = Whole(title, "PHA gain", gain, 1);
+            const std::int32_t hv = ElionixWhole(title, "PHA bias", bias, 1);
+            const std::int32_t g = ElionixWhole(title, "PHA gain", gain, 1);
             ResultOf(title, ElionixLibRef().Wshv(hv), "Bias (hv) error returned from Elionix interface, ");
             ResultOf(title, ElionixLibRef().Wsag(g), "Gain error returned from Elionix interface, ");
         }

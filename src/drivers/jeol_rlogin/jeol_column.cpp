@@ -41,7 +41,7 @@ namespace {
 
 constexpr std::int16_t kColumn = 0;
 
-void Send(const std::string& line) { JeolRloginStringOutput(kColumn, line); }
+void JeolColumnSend(const std::string& line) { JeolRloginStringOutput(kColumn, line); }
 void Prompt() { JeolRloginWaitPrompt(kColumn); }
 std::string Reply(const std::string& sought) {
     std::string reply;
@@ -49,8 +49,8 @@ std::string Reply(const std::string& sought) {
     return reply;
 }
 // Sends a line and waits for its prompt.
-void Command(const std::string& line) {
-    Send(line);
+void JeolColumnCommand(const std::string& line) {
+    JeolColumnSend(line);
     Prompt();
 }
 
@@ -62,7 +62,7 @@ float ReplyNumber(std::string_view title, const std::string& what, const std::st
     return static_cast<float>(*v);
 }
 
-std::string Code(int i) { return Trim(kJeolColumnItemTable[static_cast<std::size_t>(i)].code); }
+std::string JeolColumnCode(int i) { return Trim(kJeolColumnItemTable[static_cast<std::size_t>(i)].code); }
 
 bool SameName(const std::string& a, const std::string& b) { return MiscStringsAreSame(a, b); }
 
@@ -165,14 +165,14 @@ void ReadFile(std::string_view title, const std::string& file, JeolColumnConditi
         if (!SplitLine(lines[static_cast<std::size_t>(i)], code, value))
             VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) +
                                     " is not two quoted fields separated by a comma");
-        if (UCase(Trim(code)) != Code(i))
+        if (UCase(Trim(code)) != JeolColumnCode(i))
             VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " holds code " +
-                                    Trim(code) + ", must hold " + Code(i));
-        if (!JeolColumnValueIsSafe(value)) VendorReport(title, UnsafeText(file, n, Code(i)));
-        for (const std::string& fault : {ValueFault(value), RangeFault(Code(i), value)})
+                                    Trim(code) + ", must hold " + JeolColumnCode(i));
+        if (!JeolColumnValueIsSafe(value)) VendorReport(title, UnsafeText(file, n, JeolColumnCode(i)));
+        for (const std::string& fault : {ValueFault(value), RangeFault(JeolColumnCode(i), value)})
             if (!fault.empty())
-                VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " (" + Code(i) +
-                                        ") " + fault);
+                VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " (" +
+                                        JeolColumnCode(i) + ") " + fault);
         read.values[static_cast<std::size_t>(i)] = value;
     }
     condition = read;
@@ -181,7 +181,7 @@ void ReadFile(std::string_view title, const std::string& file, JeolColumnConditi
 void WriteFile(std::string_view title, const std::string& file, const JeolColumnCondition& condition) {
     for (int i = 0; i < kJeolColumnItems; ++i)
         if (!JeolColumnValueIsSafe(condition.values[static_cast<std::size_t>(i)]))
-            RloginFail(title, UnsafeText(file, i + 1, Code(i)));
+            RloginFail(title, UnsafeText(file, i + 1, JeolColumnCode(i)));
     std::string text;
     for (int i = 0; i < kJeolColumnItems; ++i)
         text += std::string("\"") + kJeolColumnItemTable[static_cast<std::size_t>(i)].code + "\",\"" +
@@ -252,21 +252,21 @@ void JeolRloginGetConditions(float& takeoff, float& kiloVolts, float& beamCurren
     VendorGuard(JeolRloginBlank, title, [&] {
         float kv = kiloVolts, current = beamCurrent, size = beamSize;
         if (Settings.OperatingVoltagePresent) {
-            Send("eos_cmd acc");
+            JeolColumnSend("eos_cmd acc");
             const std::string reply = Reply("ACC");
             Prompt();
             kv = ReplyNumber(title, "ACC", reply);
         }
         if (Settings.BeamCurrentPresent) {
-            Send("eos_cmd pcd");
+            JeolColumnSend("eos_cmd pcd");
             const std::string reply = Reply("PCD");
             Prompt();
-            if (UCase(reply).find("OFF") != std::string::npos) Command("eos_cmd pcd on");
+            if (UCase(reply).find("OFF") != std::string::npos) JeolColumnCommand("eos_cmd pcd on");
             JeolRloginGetFaraday(current);
         }
         if (Settings.BeamSizePresent) {
             MiscDelay(1.0, Clock().Now());
-            Send("eos_cmd pd");
+            JeolColumnSend("eos_cmd pd");
             const std::string reply = Reply("PD");
             Prompt();
             size = ReplyNumber(title, "PD", reply);
@@ -281,9 +281,9 @@ void JeolRloginGetConditions(float& takeoff, float& kiloVolts, float& beamCurren
 void JeolRloginSetConditions(float, float kiloVolts, float beamCurrent, float beamSize) {
     constexpr std::string_view title = "JeolRloginSetConditions";
     VendorGuard(JeolRloginBlank, title, [&] {
-        if (!Trim(Settings.Jeol8900PreAcquireString).empty()) Command(Settings.Jeol8900PreAcquireString);
+        if (!Trim(Settings.Jeol8900PreAcquireString).empty()) JeolColumnCommand(Settings.Jeol8900PreAcquireString);
         if (RunOptions.AcquireEDSWeightPercentsFlag && Settings.EDSThinWindowPresent) {
-            Send("eos_cmd om off");
+            JeolColumnSend("eos_cmd om off");
             JeolRloginColumn.JeolRloginMicroscopeOff = true;
             Prompt();
         }
@@ -301,17 +301,17 @@ void JeolRloginSetConditions(float, float kiloVolts, float beamCurrent, float be
         ConditionSenders send;
         send.kiloVolts = [](float v) {
             Hourglass busy;
-            Command("eos_cmd acc " + JeolRloginGeneral(v));
+            JeolColumnCommand("eos_cmd acc " + JeolRloginGeneral(v));
         };
         send.beamCurrent = [](float v) {
             Hourglass busy;
-            Send("auto_mda -v " + JeolRloginGeneral(static_cast<float>(static_cast<double>(v) / 1e9)));
+            JeolColumnSend("auto_mda -v " + JeolRloginGeneral(static_cast<float>(static_cast<double>(v) / 1e9)));
             Reply("AUTO PROBE CURRENT");
             Prompt();
         };
         send.beamSize = [](float v) {
             Hourglass busy;
-            Command("eos_cmd pd " + JeolRloginGeneral(v));
+            JeolColumnCommand("eos_cmd pd " + JeolRloginGeneral(v));
         };
         VendorApplyConditions(last, kiloVolts, beamCurrent, beamSize, readBack, send);
     });
@@ -322,7 +322,7 @@ void JeolRloginStopAllCounters() {
     VendorGuard(JeolRloginBlank, title, [&] {
         if (JeolRloginColumn.JeolRloginMicroscopeOff) {
             try {
-                Send("eos_cmd om on");
+                JeolColumnSend("eos_cmd om on");
             } catch (...) {
                 JeolRloginColumn.JeolRloginMicroscopeOff = false;
                 throw;
@@ -331,7 +331,7 @@ void JeolRloginStopAllCounters() {
             Prompt();
         }
         if (Settings.ColumnConditionMethod == 0 && !Trim(Settings.Jeol8900PostAcquireString).empty())
-            Command(Settings.Jeol8900PostAcquireString);
+            JeolColumnCommand(Settings.Jeol8900PostAcquireString);
     });
 }
 
@@ -378,9 +378,10 @@ void JeolRloginSetColumnCondition(float, float kiloVolts, float beamCurrent, flo
         JeolRloginReadWriteColumnCondition(1, name, condition);
         for (int i = 0; i < kJeolColumnItems; ++i) {
             if (!kJeolColumnItemTable[static_cast<std::size_t>(i)].sent) continue;
-            const std::string line = "eos_cmd " + LCase(Code(i)) + " " + condition.values[static_cast<std::size_t>(i)];
+            const std::string line =
+                "eos_cmd " + LCase(JeolColumnCode(i)) + " " + condition.values[static_cast<std::size_t>(i)];
             if (Flags.DebugMode) Operator().MsgBox("Click OK to proceed with " + line, MsgBoxStyle::Information, title);
-            Command(line);
+            JeolColumnCommand(line);
         }
         last.LastColumnCondition = name;
     });
@@ -397,8 +398,8 @@ void JeolRloginGetColumnCondition(const std::string& name) {
         if (std::filesystem::exists(file, ec)) RloginFail(title, "Column condition file " + file + " already exists");
         JeolColumnCondition condition;
         for (int i = 0; i < kJeolColumnItems; ++i) {
-            Send("eos_cmd " + LCase(Code(i)));
-            condition.values[static_cast<std::size_t>(i)] = Reply(Code(i));
+            JeolColumnSend("eos_cmd " + LCase(JeolColumnCode(i)));
+            condition.values[static_cast<std::size_t>(i)] = Reply(JeolColumnCode(i));
             // The prompt after each reply is taken here, or a later command
             // would take it for its own and go on before the column is done.
             Prompt();
@@ -412,18 +413,18 @@ void JeolRloginFilamentStandby(std::int16_t mode) {
     VendorGuard(JeolRloginBlank, title, [&] {
         VendorLastConditions& last = JeolRloginColumn.JeolRloginLastConditions;
         if (mode == 1) {
-            Send("eos_cmd fs");
+            JeolColumnSend("eos_cmd fs");
             const std::string reply = Reply("FS");
             Prompt();
             const float filament = ReplyNumber(title, "FS", reply);
             // Standby on twice would read the standby value itself and lose
             // the filament setting to come back to.
             if (!JeolRloginColumn.JeolRloginStandbyOn) last.LastFilament = static_cast<std::int32_t>(std::lround(filament));
-            Command("eos_cmd fs 80");
+            JeolColumnCommand("eos_cmd fs 80");
             JeolRloginColumn.JeolRloginStandbyOn = true;
         } else if (mode == 2) {
             if (last.LastFilament == 0) return;
-            Command("eos_cmd fs " + std::to_string(last.LastFilament));
+            JeolColumnCommand("eos_cmd fs " + std::to_string(last.LastFilament));
             JeolRloginColumn.JeolRloginStandbyOn = false;
         }
     });
@@ -433,7 +434,7 @@ void JeolRloginSetMagnification(float magnification) {
     constexpr std::string_view title = "JeolRloginSetMagnification";
     VendorGuard(JeolRloginBlank, title, [&] {
         if (!Settings.ImageInterfacePresent) return;
-        Command("eos_cmd mg " + JeolRloginGeneral(magnification));
+        JeolColumnCommand("eos_cmd mg " + JeolRloginGeneral(magnification));
     });
 }
 
@@ -441,7 +442,7 @@ void JeolRloginGetMagnification(float& magnification) {
     constexpr std::string_view title = "JeolRloginGetMagnification";
     VendorGuard(JeolRloginBlank, title, [&] {
         if (!Settings.ImageInterfacePresent) return;
-        Send("eos_cmd mg");
+        JeolColumnSend("eos_cmd mg");
         const std::string reply = Reply("MG");
         Prompt();
         magnification = ReplyNumber(title, "MG", reply);
@@ -451,18 +452,18 @@ void JeolRloginGetMagnification(float& magnification) {
 void JeolRloginAutoFocus() {
     constexpr std::string_view title = "JeolRloginAutoFocus";
     VendorGuard(JeolRloginBlank, title, [&] {
-        Send("eos_cmd ims");
+        JeolColumnSend("eos_cmd ims");
         const std::string signal = Reply("IMS");
         Prompt();
         if (!JeolColumnValueIsSafe(signal))
             RloginFail(title, "The IMS reply (" + Trim(signal) + ") of the Jeol Rlogin interface is not a valid value" +
                                   RloginWhere());
-        Command("eos_cmd ims AUX");
-        Command("eos_cmd om ON");
-        Send("caf_focus");
+        JeolColumnCommand("eos_cmd ims AUX");
+        JeolColumnCommand("eos_cmd om ON");
+        JeolColumnSend("caf_focus");
         Reply("STAGE FOCUS");
         Prompt();
-        Command("eos_cmd ims " + signal);
+        JeolColumnCommand("eos_cmd ims " + signal);
     });
 }
 

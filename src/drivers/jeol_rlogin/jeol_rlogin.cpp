@@ -33,9 +33,9 @@ double After(double seconds) { return Now() + seconds / kDay; }
 
 [[noreturn]] void DriverFail(std::string_view title, std::string_view text) { RloginFail(title, text); }
 
-int Fixed() { return Settings.NumberOfFixedSpecs; }
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-std::int16_t Scaler(std::int16_t spectrometer) { return static_cast<std::int16_t>(Fixed() + spectrometer); }
+int JeolRloginFixed() { return Settings.NumberOfFixedSpecs; }
+int JeolRloginTunable() { return Settings.NumberOfTunableSpecs; }
+std::int16_t Scaler(std::int16_t spectrometer) { return static_cast<std::int16_t>(JeolRloginFixed() + spectrometer); }
 
 struct Code {
     std::int16_t code;
@@ -44,8 +44,9 @@ struct Code {
 
 // Sends one command and waits for its reply; then the codes the operation
 // knows, any other negative code, and for reads the number of values.
-JeolRloginCommand Exchange(std::string_view title, const char* name, std::int16_t option, std::int16_t unit,
-                           std::vector<std::string> data, std::initializer_list<Code> codes, int values = -1) {
+JeolRloginCommand JeolRloginExchange(std::string_view title, const char* name, std::int16_t option, std::int16_t unit,
+                                     std::vector<std::string> data, std::initializer_list<Code> codes,
+                                     int values = -1) {
     JeolRloginCommand command;
     command.CommandName = name;
     command.SetReadOption = option;
@@ -66,7 +67,7 @@ JeolRloginCommand Exchange(std::string_view title, const char* name, std::int16_
 
 // Value i (from 1) of a reply as a number; a value that is not one leaves
 // everything as it was.
-double Value(std::string_view title, const JeolRloginCommand& reply, int i, bool single = true) {
+double ReplyValue(std::string_view title, const JeolRloginCommand& reply, int i, bool single = true) {
     const std::string& text = reply.Data[static_cast<std::size_t>(i - 1)];
     const auto v = ParseNumber(text);
     if (!v || !std::isfinite(*v))
@@ -92,13 +93,13 @@ int StageAxis(std::string_view title, std::int16_t motor) {
 }
 
 float ReadPosition(std::string_view title, std::int16_t motor) {
-    if (motor <= Tunable()) {
-        const JeolRloginCommand r = Exchange(title, "spc_posit", 2, motor, {}, {{-6, NotExist(motor)}}, 2);
-        return static_cast<float>(Value(title, r, 2));
+    if (motor <= JeolRloginTunable()) {
+        const JeolRloginCommand r = JeolRloginExchange(title, "spc_posit", 2, motor, {}, {{-6, NotExist(motor)}}, 2);
+        return static_cast<float>(ReplyValue(title, r, 2));
     }
     const int axis = StageAxis(title, motor);
-    const JeolRloginCommand r = Exchange(title, "stg_posit", 2, 0, {}, {}, 3);
-    return static_cast<float>(Value(title, r, axis));
+    const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
+    return static_cast<float>(ReplyValue(title, r, axis));
 }
 
 void Watch(std::int16_t motor, float target, double seconds) {
@@ -109,8 +110,8 @@ void Watch(std::int16_t motor, float target, double seconds) {
 
 std::int16_t ReadCrystalIndex(std::string_view title, std::int16_t s) {
     const JeolRloginCommand r =
-        Exchange(title, "spc_cryst", 2, s, {}, {{-6, "Spectrometer number is out of range"}}, 2);
-    const double position = std::nearbyint(Value(title, r, 2));
+        JeolRloginExchange(title, "spc_cryst", 2, s, {}, {{-6, "Spectrometer number is out of range"}}, 2);
+    const double position = std::nearbyint(ReplyValue(title, r, 2));
     // A crystal position is a small whole number: one beyond a 16-bit
     // integer would wrap onto a crystal that exists.
     if (position < -32768 || position > 32767)
@@ -119,8 +120,8 @@ std::int16_t ReadCrystalIndex(std::string_view title, std::int16_t s) {
 }
 
 bool Current(std::string_view title, float& current) {
-    const JeolRloginCommand r = Exchange(title, "stg_bmcur", 2, 0, {}, {}, 2);
-    const double nA = Value(title, r, 2) * 1e9;
+    const JeolRloginCommand r = JeolRloginExchange(title, "stg_bmcur", 2, 0, {}, {}, 2);
+    const double nA = ReplyValue(title, r, 2) * 1e9;
     if (!std::isfinite(static_cast<float>(nA)))
         DriverFail(title, "Beam current " + r.Data[1] + " is out of range" + RloginReplyWhere(r, 0));
     current = static_cast<float>(nA);
@@ -200,23 +201,24 @@ void JeolRloginMoveMotor(std::int16_t motor, float position) {
     VendorGuard(JeolRloginBlank, title, [&] {
         // The command line would carry "nan" or "inf" to the instrument.
         if (!std::isfinite(position)) DriverFail(title, NonFiniteTargetText(motor, position, "to move to"));
-        if (motor <= Tunable()) {
-            Exchange(title, "spc_posit", 1, motor, {JeolRloginNumber(position)},
-                     {{-2, "Position " + Str(position) + " is out of range for spectrometer " + Str(motor)},
-                      {-6, NotExist(motor)}});
+        if (motor <= JeolRloginTunable()) {
+            JeolRloginExchange(title, "spc_posit", 1, motor, {JeolRloginNumber(position)},
+                               {{-2, "Position " + Str(position) + " is out of range for spectrometer " + Str(motor)},
+                                {-6, NotExist(motor)}});
             Watch(motor, position, kJeolRloginMoveSeconds);
             return;
         }
         const int axis = StageAxis(title, motor);
-        const JeolRloginCommand r = Exchange(title, "stg_posit", 2, 0, {}, {}, 3);
-        const float reading = static_cast<float>(Value(title, r, axis));
+        const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
+        const float reading = static_cast<float>(ReplyValue(title, r, axis));
         const float displacement = position - reading;
         // An axis already there is not moved; the status poll still watches
         // this target, not an older one.
         if (std::fabs(displacement) >= kJeolRloginSkipDistance) {
             std::vector<std::string> data{"0", "0", "0"};
             data[static_cast<std::size_t>(axis - 1)] = JeolRloginNumber(displacement);
-            Exchange(title, "stg_displ", 1, 0, std::move(data), {{-1, "One or more stage positions is out of range"}});
+            JeolRloginExchange(title, "stg_displ", 1, 0, std::move(data),
+                               {{-1, "One or more stage positions is out of range"}});
         }
         Watch(motor, position, kJeolRloginMoveSeconds);
     });
@@ -228,8 +230,8 @@ void JeolRloginMoveStageMotors(float x, float y, float z, float) {
         const std::pair<std::int16_t, float> axes[] = {{Settings.XMotor, x}, {Settings.YMotor, y}, {Settings.ZMotor, z}};
         for (const auto& [motor, target] : axes)
             if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
-        Exchange(title, "stg_posit", 1, 0, {JeolRloginNumber(x), JeolRloginNumber(y), JeolRloginNumber(z)},
-                 {{-1, "One or more stage positions is out of range"}});
+        JeolRloginExchange(title, "stg_posit", 1, 0, {JeolRloginNumber(x), JeolRloginNumber(y), JeolRloginNumber(z)},
+                           {{-1, "One or more stage positions is out of range"}});
         Watch(Settings.XMotor, x, kJeolRloginMoveSeconds);
         Watch(Settings.YMotor, y, kJeolRloginMoveSeconds);
         Watch(Settings.ZMotor, z, kJeolRloginMoveSeconds);
@@ -244,10 +246,10 @@ float JeolRloginGetMotorPosition(std::int16_t motor) {
 void JeolRloginGetStageMotorPositions(float& x, float& y, float& z, float&) {
     constexpr std::string_view title = "JeolRloginGetStageMotorPositions";
     VendorGuard(JeolRloginBlank, title, [&] {
-        const JeolRloginCommand r = Exchange(title, "stg_posit", 2, 0, {}, {}, 3);
-        const float vx = static_cast<float>(Value(title, r, 1));
-        const float vy = static_cast<float>(Value(title, r, 2));
-        const float vz = static_cast<float>(Value(title, r, 3));
+        const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
+        const float vx = static_cast<float>(ReplyValue(title, r, 1));
+        const float vy = static_cast<float>(ReplyValue(title, r, 2));
+        const float vz = static_cast<float>(ReplyValue(title, r, 3));
         x = vx;
         y = vy;
         z = vz;
@@ -287,9 +289,9 @@ void JeolRloginChangeCrystal(std::int16_t s, const std::string& crystal) {
     VendorGuard(JeolRloginBlank, title, [&] {
         const std::int16_t position = MiscGetCrystalIndex(Scaler(s), crystal);
         if (position == 0) DriverFail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(s));
-        Exchange(title, "spc_cryst", 1, s, {std::to_string(position)},
-                 {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
-                  {-6, "Spectrometer number is out of range"}});
+        JeolRloginExchange(title, "spc_cryst", 1, s, {std::to_string(position)},
+                           {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
+                            {-6, "Spectrometer number is out of range"}});
         JeolRlogin.JeolRloginCrystalIndexes[s] = position;
         JeolRlogin.JeolRloginMoveDeadlines[s] = After(kJeolRloginCrystalSeconds);
     });
@@ -325,10 +327,11 @@ void JeolRloginGetCrystalPosition(std::int16_t s, std::string& crystal) {
 void JeolRloginGetCrystalName(std::int16_t s, std::int16_t position, std::string& name) {
     constexpr std::string_view title = "JeolRloginGetCrystalName";
     VendorGuard(JeolRloginBlank, title, [&] {
-        const JeolRloginCommand r = Exchange(title, "spc_cryname", 2, s, {std::to_string(position)},
-                                             {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
-                                              {-6, "Spectrometer number is out of range"}},
-                                             3);
+        const JeolRloginCommand r =
+            JeolRloginExchange(title, "spc_cryname", 2, s, {std::to_string(position)},
+                               {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
+                                {-6, "Spectrometer number is out of range"}},
+                               3);
         name = Trim(r.Data[2]);
     });
 }
@@ -343,8 +346,8 @@ bool FinalCount(std::string_view title, std::int16_t s, const JeolRloginCommand&
         DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(r.ErrorCode) + where);
     if (r.NumberOfData != 3) DriverFail(title, "Wrong number of data values returned: " + Str(r.NumberOfData) + where);
     // Counts and times are doubles; the dispatcher checks their range.
-    time = Value(title, r, 2, false);
-    counts = Value(title, r, 3, false);
+    time = ReplyValue(title, r, 2, false);
+    counts = ReplyValue(title, r, 3, false);
     return true;
 }
 
@@ -429,23 +432,23 @@ bool JeolRloginGetCounts(std::int16_t s, double& counts, float& elapsed) {
 void JeolRloginSetPHAParameters(std::int16_t s, const PHASettings& pha) {
     constexpr std::string_view title = "JeolRloginSetPHAParameters";
     VendorGuard(JeolRloginBlank, title, [&] {
-        Exchange(title, "spc_pha", 1, s,
-                 {JeolRloginNumber(pha.baseline * 10), JeolRloginNumber(pha.window * 10),
-                  std::to_string(std::abs(pha.mode)), JeolRloginNumber(pha.gain), JeolRloginNumber(pha.bias)},
-                 {{-6, NotExist(s)}});
+        JeolRloginExchange(title, "spc_pha", 1, s,
+                           {JeolRloginNumber(pha.baseline * 10), JeolRloginNumber(pha.window * 10),
+                            std::to_string(std::abs(pha.mode)), JeolRloginNumber(pha.gain), JeolRloginNumber(pha.bias)},
+                           {{-6, NotExist(s)}});
     });
 }
 
 void JeolRloginGetPHAParameters(std::int16_t s, PHASettings& pha) {
     constexpr std::string_view title = "JeolRloginGetPHAParameters";
     VendorGuard(JeolRloginBlank, title, [&] {
-        const JeolRloginCommand r = Exchange(title, "spc_pha", 2, s, {}, {{-6, NotExist(s)}}, 6);
+        const JeolRloginCommand r = JeolRloginExchange(title, "spc_pha", 2, s, {}, {{-6, NotExist(s)}}, 6);
         PHASettings read = pha;
-        read.baseline = static_cast<float>(Value(title, r, 2) / 10);
-        read.window = static_cast<float>(Value(title, r, 3) / 10);
-        read.mode = Value(title, r, 4) != 0 ? -1 : 0;
-        read.gain = static_cast<float>(Value(title, r, 5));
-        read.bias = static_cast<float>(Value(title, r, 6));
+        read.baseline = static_cast<float>(ReplyValue(title, r, 2) / 10);
+        read.window = static_cast<float>(ReplyValue(title, r, 3) / 10);
+        read.mode = ReplyValue(title, r, 4) != 0 ? -1 : 0;
+        read.gain = static_cast<float>(ReplyValue(title, r, 5));
+        read.bias = static_cast<float>(ReplyValue(title, r, 6));
         pha = read;
     });
 }
@@ -453,7 +456,7 @@ void JeolRloginGetPHAParameters(std::int16_t s, PHASettings& pha) {
 void JeolRloginFaraday(std::int16_t mode) {
     constexpr std::string_view title = "JeolRloginFaraday";
     RloginNoBlank own;
-    VendorGuard(nullptr, title, [&] { Exchange(title, "eos_pcd", 1, 0, {mode == 1 ? "1" : "0"}, {}); });
+    VendorGuard(nullptr, title, [&] { JeolRloginExchange(title, "eos_pcd", 1, 0, {mode == 1 ? "1" : "0"}, {}); });
 }
 
 bool JeolRloginGetFaraday(float& current) {

@@ -41,17 +41,17 @@ std::string At() { return RloginLink.HostAddress + " port " + std::to_string(Rlo
 // Made by the first start and kept for the program's life, like the
 // controls of the main window they stand for; never destroyed at exit, when
 // the event loop that owns their notifiers has already ended.
-std::array<std::unique_ptr<RloginChannel>, kRloginMaxConnection + 1>& Channels() {
+std::array<std::unique_ptr<RloginChannel>, kRloginMaxConnection + 1>& RloginLinkChannels() {
     static auto* channels = new std::array<std::unique_ptr<RloginChannel>, kRloginMaxConnection + 1>();
     return *channels;
 }
 
 void CheckConnection(std::string_view title, std::int16_t c) {
-    if (c < 0 || c > RloginLink.LastConnection || !Channels()[static_cast<std::size_t>(c)])
+    if (c < 0 || c > RloginLink.LastConnection || !RloginLinkChannels()[static_cast<std::size_t>(c)])
         LinkFail(title, "Jeol Rlogin interface " + Conn(c) + " is not open");
 }
 
-bool HasLine(std::int16_t c) {
+bool RloginLinkHasLine(std::int16_t c) {
     const std::string& end = RloginLink.RloginLineEnd;
     return end.empty() ? !RloginLink.RloginBuffers[c].empty()
                        : RloginLink.RloginBuffers[c].find(end) != std::string::npos;
@@ -61,7 +61,7 @@ bool HasLine(std::int16_t c) {
 // nothing: it fails at once, once the lines that arrived before are taken.
 void CheckOpen(std::string_view title, std::int16_t c) {
     const RloginState s = RloginLink.States[c];
-    if ((s == RloginState::Closed || s == RloginState::Failed) && !HasLine(c))
+    if ((s == RloginState::Closed || s == RloginState::Failed) && !RloginLinkHasLine(c))
         LinkFail(title, "The connection of Jeol Rlogin interface " + Conn(c) + " is closed");
 }
 
@@ -71,7 +71,7 @@ void StopOnAbort() {
     throw Abort{};
 }
 
-void Debug(const std::string& line) {
+void RloginLinkDebug(const std::string& line) {
     if (Flags.DebugMode) IOWriteLog(line);
 }
 
@@ -95,8 +95,8 @@ void Advance(std::int16_t c) {
         }
         RloginChannelOf(c)->SendSecret(password + RloginLink.RloginLineEnd);
         buffer.clear();
-        Debug("Jeol Rlogin " + Conn(c) + " password negotiated");
-        Debug("Jeol Rlogin " + Conn(c) + " waiting for prompt");
+        RloginLinkDebug("Jeol Rlogin " + Conn(c) + " password negotiated");
+        RloginLinkDebug("Jeol Rlogin " + Conn(c) + " waiting for prompt");
         state = RloginState::AwaitingPrompt;
         RloginLink.RloginLoginDeadlines[c] = LinkAfter(kRloginLoginSeconds);
     }
@@ -114,7 +114,7 @@ void Advance(std::int16_t c) {
             std::string prompt;
             JeolRloginStripPrompt(line, prompt);
             if (!prompt.empty()) {
-                Debug("Jeol Rlogin " + Conn(c) + " prompt received");
+                RloginLinkDebug("Jeol Rlogin " + Conn(c) + " prompt received");
                 state = RloginState::LoggedIn;
                 return;
             }
@@ -123,7 +123,7 @@ void Advance(std::int16_t c) {
 }
 
 template <class F>
-void Handler(F&& body) {
+void RloginLinkHandler(F&& body) {
     try {
         std::forward<F>(body)();
     } catch (const std::exception&) {
@@ -134,9 +134,9 @@ void Handler(F&& body) {
 }
 
 void OnConnected(int c) {
-    Handler([c] {
+    RloginLinkHandler([c] {
         const auto n = static_cast<std::int16_t>(c);
-        Debug("Jeol Rlogin " + Conn(n) + " connection made");
+        RloginLinkDebug("Jeol Rlogin " + Conn(n) + " connection made");
         RloginLink.States[n] = RloginState::AwaitingPassword;
         RloginLink.RloginLoginDeadlines[n] = LinkAfter(kRloginLoginSeconds);
         Advance(n);
@@ -144,7 +144,7 @@ void OnConnected(int c) {
 }
 
 void OnData(int c) {
-    Handler([c] {
+    RloginLinkHandler([c] {
         const auto n = static_cast<std::int16_t>(c);
         RloginBufferData(n);
         Advance(n);
@@ -152,7 +152,7 @@ void OnData(int c) {
 }
 
 void OnClosed(int c) {
-    Handler([c] {
+    RloginLinkHandler([c] {
         const auto n = static_cast<std::int16_t>(c);
         RloginState& state = RloginLink.States[n];
         switch (state) {
@@ -173,13 +173,14 @@ void OnClosed(int c) {
                 IOWriteLog("Jeol Rlogin " + Conn(n) + " connection closed");
                 state = RloginState::Closed;
                 break;
-            default: break;
+            default:
+                break;
         }
     });
 }
 
 void OnFailed(int c, int code, const QString& text) {
-    Handler([&] {
+    RloginLinkHandler([&] {
         if (c >= 0 && c <= kRloginMaxConnection)
             RloginLink.LastErrors[static_cast<std::int16_t>(c)] = text.toStdString();
         IOWriteLog("Jeol Rlogin [" + std::to_string(c) + "] error " + std::to_string(code) + ": " + text.toStdString());
@@ -331,7 +332,7 @@ void RloginSettle(std::string_view title, std::int16_t c) {
 
 RloginChannel* RloginChannelOf(std::int16_t c) {
     if (c < 0 || c > kRloginMaxConnection) return nullptr;
-    return Channels()[static_cast<std::size_t>(c)].get();
+    return RloginLinkChannels()[static_cast<std::size_t>(c)].get();
 }
 
 static_assert(kRloginMaxConnection == kRloginMaxSpectrometers,
@@ -351,7 +352,7 @@ void RloginInitConnection(const std::string& lineEnd) {
         RloginLink.AwaitedEchoes[c].clear();
         RloginLink.Unsettled[c] = false;
         RloginLink.Started[c] = false;
-        auto& channel = Channels()[static_cast<std::size_t>(c)];
+        auto& channel = RloginLinkChannels()[static_cast<std::size_t>(c)];
         if (c > RloginLink.LastConnection) {
             channel.reset();
             continue;
@@ -455,14 +456,14 @@ void JeolRloginOpenConnection(const std::string& hostName, const std::string& ho
     RloginLink.Login = login;
     for (std::int16_t c = 0; c <= RloginLink.LastConnection; ++c) {
         RloginOpenConnection(c, host, login);
-        Debug("Jeol Rlogin " + Conn(c) + " interface opened");
+        RloginLinkDebug("Jeol Rlogin " + Conn(c) + " interface opened");
     }
 }
 
 void JeolRloginCloseConnection() {
     for (std::int16_t c = 0; c <= RloginLink.LastConnection; ++c) {
         RloginCloseConnection(c);
-        Debug("Jeol Rlogin " + Conn(c) + " connection closed");
+        RloginLinkDebug("Jeol Rlogin " + Conn(c) + " connection closed");
     }
 }
 
@@ -519,7 +520,7 @@ void JeolRloginStringOutput(std::int16_t c, const std::string& text) {
         RloginDiscardUnread(c);
         // Settled by the prompt that ends the line's answer.
         RloginLink.Unsettled[c] = true;
-        Debug("JEOL Rlogin " + Conn(c) + " STRING (raw output): " + text);
+        RloginLinkDebug("JEOL Rlogin " + Conn(c) + " STRING (raw output): " + text);
         const std::string sent = text + "\r\n";
         RloginSendData(c, sent);
         JeolRloginWaitStringEcho(c, sent);
@@ -530,7 +531,7 @@ void JeolRloginStringInput(std::int16_t c, std::string& line) {
     constexpr std::string_view title = "JeolRloginStringInput";
     VendorGuard(JeolRloginBlank, title, [&] {
         RloginGetData(c, line);
-        if (!line.empty()) Debug("JEOL Rlogin " + Conn(c) + " STRING (raw input): " + line);
+        if (!line.empty()) RloginLinkDebug("JEOL Rlogin " + Conn(c) + " STRING (raw input): " + line);
         if (UCase(line).find("ERROR") != std::string::npos)
             LinkFail(title, "String response error (" + line + ") on Jeol Rlogin interface " + Conn(c));
     });
@@ -546,7 +547,7 @@ void JeolRloginWaitStringEcho(std::int16_t c, const std::string& sent) {
         std::string line;
         JeolRloginStringInput(c, line);
         if (!line.empty() && UCase(line).find(sought) != std::string::npos) {
-            Debug("JEOL Rlogin " + Conn(c) + " STRING (echo): " + line);
+            RloginLinkDebug("JEOL Rlogin " + Conn(c) + " STRING (echo): " + line);
             return;
         }
         CheckOpen(title, c);
@@ -569,7 +570,7 @@ void JeolRloginWaitPrompt(std::int16_t c) {
         JeolRloginStringInput(c, line);
         JeolRloginStripPrompt(line, prompt);
         if (!prompt.empty()) {
-            Debug("JEOL Rlogin " + Conn(c) + " PROMPT (response): " + prompt + line);
+            RloginLinkDebug("JEOL Rlogin " + Conn(c) + " PROMPT (response): " + prompt + line);
             RloginLink.Unsettled[c] = false;
             return;
         }
@@ -605,7 +606,7 @@ void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string&
         std::string body = line, promptPart;
         JeolRloginStripPrompt(body, promptPart);
         if (RloginRepliesTo(body, wanted)) {
-            Debug("JEOL Rlogin " + Conn(c) + " STRING (response): " + line);
+            RloginLinkDebug("JEOL Rlogin " + Conn(c) + " STRING (response): " + line);
             std::string word;
             MiscParseStringToString(body, word);
             reply = body;
@@ -628,7 +629,7 @@ void JeolRloginStringClear(std::int16_t c) {
             std::string line;
             JeolRloginStringInput(c, line);
             if (line.empty()) return;
-            Debug("JEOL Rlogin " + Conn(c) + " STRING (clear): " + line);
+            RloginLinkDebug("JEOL Rlogin " + Conn(c) + " STRING (clear): " + line);
             if (LinkNow() > RloginLink.RloginClearDeadlines[c])
                 LinkFail(title, "String clear on Jeol Rlogin interface " + Conn(c) + " timed out");
         }
@@ -733,7 +734,7 @@ void JeolRloginGetResponse(std::int16_t option, std::int16_t c, JeolRloginComman
             if (!awaited.empty()) {
                 // Sent before the echo of the last command: an earlier line's
                 // reply, late or repeated.
-                Debug("JEOL Rlogin " + Conn(c) + " STRING (stale): " + line);
+                RloginLinkDebug("JEOL Rlogin " + Conn(c) + " STRING (stale): " + line);
             } else {
                 JeolRloginCommand parsed = JeolRloginParseReply(line, c);
                 JeolRloginTraceCommand(parsed, false);

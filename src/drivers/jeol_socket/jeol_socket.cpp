@@ -26,7 +26,7 @@ constexpr std::size_t kMaxBuffered = 4 * (static_cast<std::size_t>(kJeolMaxContr
 
 // Made by the first start and kept for the program's life, like the control
 // of the main window it stands for.
-QTcpSocket*& Connection() {
+QTcpSocket*& JeolSocketConnection() {
     static QTcpSocket* socket = nullptr;
     return socket;
 }
@@ -59,11 +59,11 @@ std::string WriteBE(std::int32_t value, std::size_t size) {
 
 // Closes the connection and asks for it again; nothing to ask for before
 // the interface was started.
-void Reconnect() {
+void JeolSocketReconnect() {
     Socket2CloseSocket();
     // Nothing of the old connection can reach the new one.
     JeolSocket.Unsettled = false;
-    QTcpSocket* s = Connection();
+    QTcpSocket* s = JeolSocketConnection();
     const std::optional<double> port = ParseNumber(JeolSocket.ServicePort);
     if (!s || !port) return;
     s->connectToHost(QString::fromStdString(JeolSocket.HostAddress), static_cast<quint16>(*port));
@@ -236,7 +236,7 @@ void Socket2InitSocket() {
         JeolSocket.Socket2Buffer.clear();
         JeolSocket.JeolBlockMailboxes.Clear();
         JeolSocket.Unsettled = false;
-        if (!Connection()) {
+        if (!JeolSocketConnection()) {
             auto* socket = new QTcpSocket;
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             QObject::connect(socket, &QTcpSocket::readyRead, [] {
@@ -245,9 +245,9 @@ void Socket2InitSocket() {
                 } catch (...) {
                 }
             });
-            Connection() = socket;
+            JeolSocketConnection() = socket;
         }
-        Connection()->abort();
+        JeolSocketConnection()->abort();
     });
 }
 
@@ -258,15 +258,15 @@ void Socket2OpenSocket(std::string hostName, std::string hostAddress, std::strin
     SocketResolveEndpoint(title, hostAddress, hostName, serviceName, port, host, portNumber);
     JeolSocket.HostAddress = host;
     JeolSocket.ServicePort = std::to_string(portNumber);
-    Connection()->connectToHost(QString::fromStdString(host), static_cast<quint16>(portNumber));
+    JeolSocketConnection()->connectToHost(QString::fromStdString(host), static_cast<quint16>(portNumber));
 }
 
 void Socket2CloseSocket() {
-    if (QTcpSocket* s = Connection()) s->abort();
+    if (QTcpSocket* s = JeolSocketConnection()) s->abort();
 }
 
 void Socket2SendData(const std::string& bytes) {
-    QTcpSocket* s = Connection();
+    QTcpSocket* s = JeolSocketConnection();
     if (!s || s->state() == QAbstractSocket::UnconnectedState)
         SocketFail("Socket2SendData", "The Jeol socket is not connected to " + SocketAt());
     s->write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -274,7 +274,7 @@ void Socket2SendData(const std::string& bytes) {
 }
 
 void Socket2BufferData() {
-    QTcpSocket* s = Connection();
+    QTcpSocket* s = JeolSocketConnection();
     if (!s) return;
     const QByteArray got = s->readAll();
     std::string& buffer = JeolSocket.Socket2Buffer;
@@ -301,7 +301,7 @@ void Socket2GetData(std::string& bytes) {
         // Nothing after a bad count can be trusted to start a block: start
         // the connection afresh.
         buffer.clear();
-        Reconnect();
+        JeolSocketReconnect();
         IOMsgBox("Bad socket communication control block (nBytes=" + std::to_string(n) + ")" + Socket2Where(),
                  MsgBoxStyle::Stop, title);
     }
@@ -335,13 +335,13 @@ void Socket2RestartAfterPartialBlock() {
                " bytes that did not end in time is discarded and the connection started afresh");
     JeolSocket.Socket2Buffer.clear();
     JeolSocket.JeolBlockMailboxes.Clear();
-    Reconnect();
+    JeolSocketReconnect();
 }
 
 std::string Socket2Where() { return JeolSocket.HostAddress.empty() ? std::string() : " (" + SocketAt() + ")"; }
 
 void Socket2Settle(std::string_view title) {
-    QTcpSocket* s = Connection();
+    QTcpSocket* s = JeolSocketConnection();
     // Before the start there is nothing to connect to: the send says so.
     if (!s || JeolSocket.HostAddress.empty()) return;
     if (JeolSocket.Unsettled || s->state() == QAbstractSocket::UnconnectedState) {
@@ -350,7 +350,7 @@ void Socket2Settle(std::string_view title) {
                                          : "the connection was closed"));
         JeolSocket.Socket2Buffer.clear();
         JeolSocket.JeolBlockMailboxes.Clear();
-        Reconnect();
+        JeolSocketReconnect();
     }
     const double deadline = Clock().Now() + kJeolResponseSeconds / kSocketDay;
     while (s->state() != QAbstractSocket::ConnectedState) {
@@ -434,7 +434,7 @@ float JeolGetMotorPosition(std::int16_t motor) {
             if (Flags.AbortFlag) throw Abort{};
             // Take what the socket holds even while its notification waits.
             Socket2BufferData();
-            if (Connection()->state() == QAbstractSocket::UnconnectedState &&
+            if (JeolSocketConnection()->state() == QAbstractSocket::UnconnectedState &&
                 !JeolSocket.JeolBlockMailboxes.Peek({name, unit}) && !Socket2HasControlBlock()) {
                 JeolSocket.Socket2Buffer.clear();
                 SocketFail(title, "The Jeol socket interface at " + SocketAt() + " closed the connection before its " +

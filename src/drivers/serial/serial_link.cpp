@@ -25,14 +25,14 @@ std::optional<SerialLineCounters> KernelCounters(int handle) {
                               static_cast<std::uint32_t>(c.parity)};
 }
 
-struct Link {
+struct SerialLinkLink {
     std::unique_ptr<QSerialPort> port;
     SerialCounterSource counters = KernelCounters;
     std::optional<SerialLineCounters> last;
 };
 
-Link& TheLink() {
-    static Link link;
+SerialLinkLink& SerialLinkTheLink() {
+    static SerialLinkLink link;
     return link;
 }
 
@@ -41,7 +41,7 @@ constexpr std::int64_t kSerialDiscardLimit = 8 * kSerialBufferSize;
 
 // The event code of the first counter that rose since the last look.
 int RaisedEvent() {
-    Link& l = TheLink();
+    SerialLinkLink& l = SerialLinkTheLink();
     if (!l.port || !l.counters) return 0;
     const auto now = l.counters(static_cast<int>(l.port->handle()));
     if (!now) return 0;
@@ -59,8 +59,8 @@ int RaisedEvent() {
 
 SerialCounterSource SetSerialCounterSource(SerialCounterSource source) {
     if (!source) source = KernelCounters;
-    std::swap(TheLink().counters, source);
-    TheLink().last.reset();
+    std::swap(SerialLinkTheLink().counters, source);
+    SerialLinkTheLink().last.reset();
     return source;
 }
 
@@ -83,22 +83,22 @@ bool SerialLinkOpen(std::string& error) {
     SerialLinkClose();
     auto port = OpenSerialPort(error);
     if (!port) return false;
-    TheLink().port = std::move(port);
-    TheLink().last.reset();
+    SerialLinkTheLink().port = std::move(port);
+    SerialLinkTheLink().last.reset();
     RaisedEvent();  // what the port counted before it was ours is not ours
     return true;
 }
 
-bool SerialLinkIsOpen() { return TheLink().port && TheLink().port->isOpen(); }
+bool SerialLinkIsOpen() { return SerialLinkTheLink().port && SerialLinkTheLink().port->isOpen(); }
 
 void SerialLinkClose() {
-    if (TheLink().port) TheLink().port->close();
-    TheLink().port.reset();
-    TheLink().last.reset();
+    if (SerialLinkTheLink().port) SerialLinkTheLink().port->close();
+    SerialLinkTheLink().port.reset();
+    SerialLinkTheLink().last.reset();
 }
 
 bool SerialLinkWrite(const std::string& bytes, std::string& error) {
-    QSerialPort* port = TheLink().port.get();
+    QSerialPort* port = SerialLinkTheLink().port.get();
     if (!port || !port->isOpen()) {
         error = "The serial port is not open";
         return false;
@@ -114,14 +114,14 @@ bool SerialLinkWrite(const std::string& bytes, std::string& error) {
 }
 
 std::int64_t SerialLinkWaiting() {
-    QSerialPort* port = TheLink().port.get();
+    QSerialPort* port = SerialLinkTheLink().port.get();
     if (!port || !port->isOpen()) return 0;
     if (port->bytesAvailable() == 0) port->waitForReadyRead(0);
     return port->bytesAvailable();
 }
 
 bool SerialLinkAwaitBytes(int ms) {
-    QSerialPort* port = TheLink().port.get();
+    QSerialPort* port = SerialLinkTheLink().port.get();
     if (!port || !port->isOpen()) return false;
     SerialPortLook(*port, ms);
     return port->bytesAvailable() > 0;
@@ -137,7 +137,7 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
         // A stop ends the read before it takes a byte, so that no byte of a
         // reply under way is lost to the replies that follow it.
         if (Flags.AbortFlag) throw Abort{};
-        QSerialPort* port = TheLink().port.get();
+        QSerialPort* port = SerialLinkTheLink().port.get();
         if (!port || !port->isOpen()) return false;
         SerialPortLook(*port, kSerialLookMilliseconds);
         bool got = false;
@@ -161,7 +161,7 @@ void Seen(const SerialBytesSeen& seen, const QByteArray& bytes) {
 }  // namespace
 
 std::int64_t SerialLinkDiscard(const SerialBytesSeen& seen) {
-    QSerialPort* port = TheLink().port.get();
+    QSerialPort* port = SerialLinkTheLink().port.get();
     if (!port || !port->isOpen()) return 0;
     std::int64_t dropped = 0;
     port->waitForReadyRead(0);
@@ -192,7 +192,7 @@ bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped,
 bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
     for (;;) {
         PumpEvents();
-        QSerialPort* port = TheLink().port.get();
+        QSerialPort* port = SerialLinkTheLink().port.get();
         if (!port || !port->isOpen()) return false;
         SerialPortLook(*port, kSerialLookMilliseconds);
         const QByteArray seen = port->peek(kSerialBufferSize);
@@ -207,7 +207,7 @@ bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
 }
 
 void SerialLinkClear(const SerialBytesSeen& seen) {
-    QSerialPort* port = TheLink().port.get();
+    QSerialPort* port = SerialLinkTheLink().port.get();
     if (!port || !port->isOpen()) return;
     port->clear(QSerialPort::Output);
     port->waitForReadyRead(0);

@@ -23,12 +23,12 @@ namespace tarvelin {
 
 namespace {
 
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-int Fixed() { return Settings.NumberOfFixedSpecs; }
+int SesameTunable() { return Settings.NumberOfTunableSpecs; }
+int SesameFixed() { return Settings.NumberOfFixedSpecs; }
 
 void Blank() { SESAMEFaraday(1); }
 
-[[noreturn]] void DriverFail(std::string_view title, std::string_view text) { VendorFail(Blank, title, text); }
+[[noreturn]] void SesameDriverFail(std::string_view title, std::string_view text) { VendorFail(Blank, title, text); }
 
 // A failure of the line: the box without a blank over the line that just
 // failed, then the port is emptied.
@@ -42,7 +42,7 @@ void Blank() { SESAMEFaraday(1); }
 }
 
 template <class F>
-decltype(auto) Guard(std::string_view title, F&& body) {
+decltype(auto) SesameGuard(std::string_view title, F&& body) {
     return VendorGuard(Blank, title, std::forward<F>(body));
 }
 
@@ -63,7 +63,7 @@ std::string RightAligned(std::string text, std::size_t width) {
 
 std::string Digits(int n) { return std::to_string(n); }
 
-std::string Label(std::int16_t motor) { return Trim(Tables.MotorLabels[motor]); }
+std::string SesameLabel(std::int16_t motor) { return Trim(Tables.MotorLabels[motor]); }
 
 void Say(const std::string& command) {
     std::string text = command;
@@ -96,7 +96,7 @@ constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
 // the count of what the line owes is in doubt until it has been drained.
 [[noreturn]] void SesameRefuse(std::string_view title, std::string_view text) {
     Sesame.SESAMEReplies.Refused(kSesameReplyKey);
-    DriverFail(title, text);
+    SesameDriverFail(title, text);
 }
 
 // The number in `reply` from its character `from` (1-based) on, or in its
@@ -127,29 +127,29 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
     return *v;
 }
 
-double Value(std::string_view title, const std::string& command, const ReplyRange& range = kAnyValue) {
+double SesameReplyValue(std::string_view title, const std::string& command, const ReplyRange& range = kAnyValue) {
     return NumberIn(title, command, Ask(command), 1, range);
 }
 
 // -1 error, 0 done, 1 busy, from a status reply.
-int Status(std::string_view title, const std::string& command, const std::string& errorText, std::string& reply) {
+int SesameStatus(std::string_view title, const std::string& command, const std::string& errorText, std::string& reply) {
     reply = Ask(command);
     const double v = NumberIn(title, command, reply, 1, kStatusRange);
-    if (v < 0) DriverFail(title, errorText + reply);
+    if (v < 0) SesameDriverFail(title, errorText + reply);
     return v > 0 ? 1 : 0;
 }
 
-void CheckMotor(std::string_view title, std::int16_t motor) {
-    if (motor < 1 || motor > Tunable() + Settings.NumberOfStageMotors)
-        DriverFail(title, "Motor number " + Str(motor) + " is not valid");
+void SesameCheckMotor(std::string_view title, std::int16_t motor) {
+    if (motor < 1 || motor > SesameTunable() + Settings.NumberOfStageMotors)
+        SesameDriverFail(title, "Motor number " + Str(motor) + " is not valid");
 }
 
-void CheckSpectrometer(std::string_view title, std::int16_t s) {
-    if (s < 1 || s > Tunable()) DriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
+void SesameCheckSpectrometer(std::string_view title, std::int16_t s) {
+    if (s < 1 || s > SesameTunable()) SesameDriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
 }
 
 float Factor(std::string_view title, float factor, const char* name, std::int16_t scaler) {
-    if (factor == 0) DriverFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
+    if (factor == 0) SesameDriverFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
     return factor;
 }
 
@@ -162,7 +162,7 @@ std::string& LastCommand() {
 }
 constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 
-void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
+void SesameWait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 
 std::string NoReplyText(bool untold = false) {
     return SerialNoReplyText("SESAME", LastCommand(),
@@ -340,7 +340,7 @@ void SESAMEInitInterface() {
             Sesame.SESAMEAutoBlankSetting = AutoBlankSetting(title);
             Say("AUTOBL N");
             IOWriteLog("Initializing SESAME Spectrometer Idle Currents");
-            for (int s = 1; s <= Tunable(); ++s) {
+            for (int s = 1; s <= SesameTunable(); ++s) {
                 Say("DEFSP " + Digits(s));
                 Say("SPIDLE 1");
             }
@@ -348,7 +348,7 @@ void SESAMEInitInterface() {
             Say("BLANK 30");
             IOWriteLog("SESAME ROM Interface Initialized");
             IOWriteLog("Setting PHA Deadtimes to Zero...");
-            for (int s = 1; s <= Tunable(); ++s) {
+            for (int s = 1; s <= SesameTunable(); ++s) {
                 Say("DEFSP " + Digits(s));
                 Say("DEDTIM 0");
             }
@@ -364,66 +364,68 @@ void SESAMECloseInterface() {
         IOWriteLog("Closing SESAME interface");
         // Only a setting read and checked at the start goes back.
         if (!Sesame.SESAMEAutoBlankSetting.empty()) Say("AUTOBL " + Sesame.SESAMEAutoBlankSetting);
-        Wait(Settings.RealTimeInterval);
+        SesameWait(Settings.RealTimeInterval);
         SerialLinkClose();
     });
 }
 
 void SESAMEMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SESAMEMoveMotor";
-    Guard(title, [&] {
-        CheckMotor(title, motor);
-        if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
-        if (motor <= Tunable()) Say(Label(motor) + "SP " + SesamePosition(target));
-        else Say(Label(motor) + " " + SesamePosition(target));
+    SesameGuard(title, [&] {
+        SesameCheckMotor(title, motor);
+        if (!std::isfinite(target)) SesameDriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
+        if (motor <= SesameTunable())
+            Say(SesameLabel(motor) + "SP " + SesamePosition(target));
+        else
+            Say(SesameLabel(motor) + " " + SesamePosition(target));
     });
 }
 
 bool SESAMEGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorStatus";
-    return Guard(title, [&] {
-        CheckMotor(title, motor);
-        const int n = motor <= Tunable() ? motor : motor - Tunable() + 5;
+    return SesameGuard(title, [&] {
+        SesameCheckMotor(title, motor);
+        const int n = motor <= SesameTunable() ? motor : motor - SesameTunable() + 5;
         std::string reply;
-        return Status(title, "STATUS " + Digits(n), "Motor status error, SESAME error number = ", reply) == 0;
+        return SesameStatus(title, "STATUS " + Digits(n), "Motor status error, SESAME error number = ", reply) == 0;
     });
 }
 
 float SESAMEGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorPosition";
-    return Guard(title, [&] {
-        CheckMotor(title, motor);
-        if (motor <= Tunable()) return static_cast<float>(Value(title, Label(motor) + "INQ SP"));
-        const std::string command = "INQ " + Label(motor);
+    return SesameGuard(title, [&] {
+        SesameCheckMotor(title, motor);
+        if (motor <= SesameTunable()) return static_cast<float>(SesameReplyValue(title, SesameLabel(motor) + "INQ SP"));
+        const std::string command = "INQ " + SesameLabel(motor);
         return static_cast<float>(NumberIn(title, command, Ask(command), 14, kAnyValue));
     });
 }
 
 void SESAMESetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "SESAMESetMotor";
-    Guard(title, [&] {
-        CheckMotor(title, motor);
-        if (motor <= Tunable()) {
+    SesameGuard(title, [&] {
+        SesameCheckMotor(title, motor);
+        if (motor <= SesameTunable()) {
             Say("DEFSP " + Digits(motor));
-            Say(Label(motor) + "SPRPOS " + SesamePosition(position));
+            Say(SesameLabel(motor) + "SPRPOS " + SesamePosition(position));
         } else {
-            Say("DEFST " + Label(motor));
+            Say("DEFST " + SesameLabel(motor));
             Say("STRPOS " + SesamePosition(position));
         }
     });
 }
 
 void SESAMEStopAllMotors() {
-    Guard("SESAMEStopAllMotors", [&] {
+    SesameGuard("SESAMEStopAllMotors", [&] {
         Say("STOP ALL");
-        Wait(0.2);
+        SesameWait(0.2);
     });
 }
 
 void SESAMEChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "SESAMEChangeCrystal";
-    Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    SesameGuard(title, [&] {
+        SesameCheckSpectrometer(title, spectrometer);
         Say("DEFSP " + Digits(spectrometer));
         Say("XTAL " + Trim(crystal));
     });
@@ -431,56 +433,56 @@ void SESAMEChangeCrystal(std::int16_t spectrometer, const std::string& crystal) 
 
 bool SESAMEGetCrystalStatus(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEGetCrystalStatus";
-    return Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
-        const float time = Tables.ScalerCrystalChangeTimes[Fixed() + spectrometer];
+    return SesameGuard(title, [&] {
+        SesameCheckSpectrometer(title, spectrometer);
+        const float time = Tables.ScalerCrystalChangeTimes[SesameFixed() + spectrometer];
         if (time != -1) {
-            Wait(time <= 0 ? 2.0 : time);
+            SesameWait(time <= 0 ? 2.0 : time);
             return true;
         }
         std::string reply;
-        return Status(title, "STATUS " + Digits(spectrometer), "Crystal status error, SESAME error number = ",
-                      reply) == 0;
+        return SesameStatus(title, "STATUS " + Digits(spectrometer),
+                            "Crystal status error, SESAME error number = ", reply) == 0;
     });
 }
 
 void SESAMEGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
     constexpr std::string_view title = "SESAMEGetCrystalPosition";
     VendorGuard(nullptr, title, [&] {
-        CheckSpectrometer(title, spectrometer);
+        SesameCheckSpectrometer(title, spectrometer);
         const std::string reply = Ask(Digits(spectrometer) + "INQ XTAL");
         const std::string name = reply.substr(0, 6);
-        const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(Fixed() + spectrometer), name);
+        const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(SesameFixed() + spectrometer), name);
         if (index == 0) {
             Sesame.SESAMEReplies.Refused(kSesameReplyKey);
             VendorReport(title, Trim(name) + " is not a valid crystal on spectrometer " + Str(spectrometer));
         }
-        crystal = Tables.CrystalNames[Fixed() + spectrometer][index];
+        crystal = Tables.CrystalNames[SesameFixed() + spectrometer][index];
         Spectrometers.CurrentCrystals[spectrometer] = crystal;
     });
 }
 
 void SESAMEStartCounts(std::int16_t scaler, float countTime) {
     constexpr std::string_view title = "SESAMEStartCounts";
-    Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
-        CheckSpectrometer(title, s);
+    SesameGuard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
+        SesameCheckSpectrometer(title, s);
         Say(Digits(s) + "PRTIME " + SesameCountTime(countTime));
-        Say(Label(s) + "PREXEC");
+        Say(SesameLabel(s) + "PREXEC");
     });
 }
 
 bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     constexpr std::string_view title = "SESAMEGetCounts";
-    return Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
-        CheckSpectrometer(title, s);
+    return SesameGuard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
+        SesameCheckSpectrometer(title, s);
         std::string reply;
-        const bool done = Status(title, "STATUS " + Digits(s), "Error reading x-ray counts, SESAME error number = ",
-                                 reply) == 0;
-        const std::string timeCommand = Label(s) + "INQ PRTIME";
+        const bool done = SesameStatus(title, "STATUS " + Digits(s),
+                                       "Error reading x-ray counts, SESAME error number = ", reply) == 0;
+        const std::string timeCommand = SesameLabel(s) + "INQ PRTIME";
         const double time = NumberIn(title, timeCommand, Ask(timeCommand), 12, kSecondsRange);
-        const std::string countCommand = Label(s) + "INQ PRCNT";
+        const std::string countCommand = SesameLabel(s) + "INQ PRCNT";
         const double value = NumberIn(title, countCommand, Ask(countCommand), 0, kCountsRange, 8);
         // A count that has only just begun may show no time yet; a running
         // count reports a time above 0, which the dispatcher requires.
@@ -491,25 +493,25 @@ bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
 }
 
 void SESAMEStopAllCounters() {
-    Guard("SESAMEStopAllCounters", [&] {
+    SesameGuard("SESAMEStopAllCounters", [&] {
         Say("STOP ALL");
-        Wait(0.2);
+        SesameWait(0.2);
     });
 }
 
 void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
     constexpr std::string_view title = "SESAMESetPHAParameters";
-    Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
-        CheckSpectrometer(title, s);
+    SesameGuard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
+        SesameCheckSpectrometer(title, s);
         bool valid = false;
         for (float g : kGains) valid = valid || pha.gain == g;
-        if (!valid) DriverFail(title, Str(pha.gain) + " is not a valid value for the gain parameter");
+        if (!valid) SesameDriverFail(title, Str(pha.gain) + " is not a valid value for the gain parameter");
         const float bf = Tables.ScalerBaselineFactors[scaler];
         const float wf = Tables.ScalerWindowFactors[scaler];
         Say("DEFSP " + Digits(s));
         if (Settings.PHAHardwarePresent) {
-            Say(Label(s) + "BASELI" + SesamePHAVolts(pha.baseline * bf));
+            Say(SesameLabel(s) + "BASELI" + SesamePHAVolts(pha.baseline * bf));
             Say("WINDOW" + SesamePHAVolts(pha.window * wf));
         }
         if (Settings.PHAGainBiasPresent) {
@@ -527,39 +529,39 @@ void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
 
 void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
     constexpr std::string_view title = "SESAMEGetPHAParameters";
-    Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
-        CheckSpectrometer(title, s);
+    SesameGuard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
+        SesameCheckSpectrometer(title, s);
         Say("DEFSP " + Digits(s));
         double baseline = 0, window = 0;
         if (Settings.PHAHardwarePresent) {
-            baseline = Value(title, "INQ BASELI") /
+            baseline = SesameReplyValue(title, "INQ BASELI") /
                        Factor(title, Tables.ScalerBaselineFactors[scaler], "Baseline factor", scaler);
-            window = Value(title, "INQ WINDOW") /
+            window = SesameReplyValue(title, "INQ WINDOW") /
                      Factor(title, Tables.ScalerWindowFactors[scaler], "Window factor", scaler);
             pha.baseline = static_cast<float>(baseline);
             pha.window = static_cast<float>(window);
         }
         if (Settings.PHAGainBiasPresent) {
-            pha.gain = static_cast<float>(
-                Value(title, "INQ GAIN") / Factor(title, Tables.ScalerGainFactors[scaler], "Gain factor", scaler));
-            pha.bias = static_cast<float>(
-                Value(title, "INQ BIAS") / Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler));
+            pha.gain = static_cast<float>(SesameReplyValue(title, "INQ GAIN") /
+                                          Factor(title, Tables.ScalerGainFactors[scaler], "Gain factor", scaler));
+            pha.bias = static_cast<float>(SesameReplyValue(title, "INQ BIAS") /
+                                          Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler));
         }
         if (Settings.PHAInteDiffPresent)
             pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
         if (Settings.PHADeadtimePresent)
-            pha.deadTime = static_cast<float>(Value(title, "INQ DEDTIM", kDeadTimeRange) / 1000000);
+            pha.deadTime = static_cast<float>(SesameReplyValue(title, "INQ DEDTIM", kDeadTimeRange) / 1000000);
     });
 }
 
 void SESAMESetConditions() {
-    Guard("SESAMESetConditions", [&] {
+    SesameGuard("SESAMESetConditions", [&] {
         Say("EXIT");
         Say("EXIT");
         Say("EXIT");
         Say("SPECT");
-        Wait(0.1);
+        SesameWait(0.1);
         Say("PRESET");
     });
 }
@@ -569,34 +571,34 @@ void SESAMEFaraday(std::int16_t mode) {
 }
 
 bool SESAMEGetFaraday(float& current) {
-    return Guard("SESAMEGetFaraday", [&] {
-        current = static_cast<float>(Value("SESAMEGetFaraday", "INQ BECUR1", kCurrentRange));
+    return SesameGuard("SESAMEGetFaraday", [&] {
+        current = static_cast<float>(SesameReplyValue("SESAMEGetFaraday", "INQ BECUR1", kCurrentRange));
         return true;
     });
 }
 
 bool SESAMEGetAbsorbed(float& current) {
-    return Guard("SESAMEGetAbsorbed", [&] {
-        current = static_cast<float>(Value("SESAMEGetAbsorbed", "INQ BECUR2"));
+    return SesameGuard("SESAMEGetAbsorbed", [&] {
+        current = static_cast<float>(SesameReplyValue("SESAMEGetAbsorbed", "INQ BECUR2"));
         return true;
     });
 }
 
 void SESAMEROMStartPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEROMStartPeak";
-    Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
-        Say(Label(spectrometer) + "PEAK");
+    SesameGuard(title, [&] {
+        SesameCheckSpectrometer(title, spectrometer);
+        Say(SesameLabel(spectrometer) + "PEAK");
     });
 }
 
 bool SESAMEROMWaitPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEROMWaitPeak";
-    return Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    return SesameGuard(title, [&] {
+        SesameCheckSpectrometer(title, spectrometer);
         std::string reply;
-        return Status(title, "STATUS " + Digits(spectrometer), "ROM peak status error, SESAME error number = ",
-                      reply) == 0;
+        return SesameStatus(title, "STATUS " + Digits(spectrometer),
+                            "ROM peak status error, SESAME error number = ", reply) == 0;
     });
 }
 

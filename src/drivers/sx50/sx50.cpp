@@ -25,17 +25,17 @@ namespace tarvelin {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+constexpr double kSx50SecondsPerDay = 86400.0;
 
 SX50Library& Lib() { return SX50Lib(); }
 std::int32_t H() { return SX50.SX50Handle; }
 int Sx50Tunable() { return Settings.NumberOfTunableSpecs; }
 bool Sx50IsSpectrometer(std::int16_t motor) { return motor <= Sx50Tunable(); }
-std::int16_t Axis(std::int16_t motor) { return static_cast<std::int16_t>(motor - Sx50Tunable()); }
+std::int16_t Sx50Axis(std::int16_t motor) { return static_cast<std::int16_t>(motor - Sx50Tunable()); }
 
 void Sx50Blank() { SX50Faraday(1); }
 
-[[noreturn]] void Fail(std::string_view title, const std::string& text) { VendorFail(Sx50Blank, title, text); }
+[[noreturn]] void Sx50Fail(std::string_view title, const std::string& text) { VendorFail(Sx50Blank, title, text); }
 
 template <class F>
 decltype(auto) Sx50Guard(std::string_view title, F&& body) {
@@ -48,7 +48,7 @@ void NeedHandle(std::string_view title) {
     if (H() == 0) VendorReport(title, "SX50 interface handle is not initialized");
 }
 
-double DaysFromNow(double seconds) { return Clock().Now() + seconds / kSecondsPerDay; }
+double DaysFromNow(double seconds) { return Clock().Now() + seconds / kSx50SecondsPerDay; }
 
 bool Agree(double a, double b) {
     return MiscDifferenceIsSmall(static_cast<float>(a), static_cast<float>(b), 1e-6f);
@@ -60,7 +60,7 @@ double ConsoleNumber(std::string_view title, const std::string& command, const s
     const std::string inner = reply.size() >= 2 ? reply.substr(1, reply.size() - 2) : std::string();
     const auto value = ParseNumber(Trim(inner));
     if (!value || !std::isfinite(*value))
-        Fail(title, "The SX50 console reply to " + command + " is not a number: " + CutOutsideText(reply));
+        Sx50Fail(title, "The SX50 console reply to " + command + " is not a number: " + CutOutsideText(reply));
     return *value;
 }
 
@@ -73,7 +73,7 @@ std::int16_t CrystalRow(std::int16_t spectrometer) {
 
 void Sx50CheckSpectrometer(std::string_view title, std::int16_t spectrometer) {
     if (spectrometer < 1 || spectrometer > Sx50Tunable() || CrystalRow(spectrometer) > MAXSPEC)
-        Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)));
+        Sx50Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)));
 }
 
 // Reads a move's status once (with the redundant second read when asked).
@@ -82,17 +82,17 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
     for (int read = 0; read < (Settings.SX50UseTripleRedundancyMotor ? 2 : 1) && done; ++read) {
         std::int16_t status = 0;
         const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroStatus(H(), motor, 1, status)
-                                                     : Lib().SX_ReadStageStatus(H(), Axis(motor), 0, status);
+                                                         : Lib().SX_ReadStageStatus(H(), Sx50Axis(motor), 0, status);
         SX50GetError(r, title);
         if (status != 0) done = false;
     }
     return done;
 }
 
-double ReadPosition(std::int16_t motor, std::string_view title) {
+double Sx50ReadPosition(std::int16_t motor, std::string_view title) {
     double position = 0;
     const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroPos(H(), motor, position)
-                                                 : Lib().SX_ReadStagePos(H(), Axis(motor), position);
+                                                     : Lib().SX_ReadStagePos(H(), Sx50Axis(motor), position);
     SX50GetError(r, title);
     return position;
 }
@@ -155,7 +155,7 @@ void SX50GetError(std::int32_t result, std::string_view title) {
     if (result != 0) return;
     const std::int32_t number = Lib().SX_GetError();
     if (number <= 0) return;
-    Fail(title, SX50GetErrorText(number));
+    Sx50Fail(title, SX50GetErrorText(number));
 }
 
 // --- Consoles
@@ -260,7 +260,7 @@ void SX50MoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SX50MoveMotor";
     Sx50Guard(title, [&] {
         NeedHandle(title);
-        if (!std::isfinite(target)) Fail(title, NonFiniteTargetText(motor, target, "to move to"));
+        if (!std::isfinite(target)) Sx50Fail(title, NonFiniteTargetText(motor, target, "to move to"));
         // Halves go up: -3.7 to -4, -3.5 to -3.
         const double whole = std::floor(static_cast<double>(target) + 0.5);
         if (Sx50IsSpectrometer(motor)) {
@@ -272,8 +272,8 @@ void SX50MoveMotor(std::int16_t motor, float target) {
             else
                 SX50GetError(Lib().SX_StartSpectro(H(), motor), title);
         } else {
-            SX50GetError(Lib().SX_LoadStageAbs(Axis(motor), whole), title);
-            SX50GetError(Lib().SX_StartStage(H(), Axis(motor)), title);
+            SX50GetError(Lib().SX_LoadStageAbs(Sx50Axis(motor), whole), title);
+            SX50GetError(Lib().SX_StartStage(H(), Sx50Axis(motor)), title);
         }
         SX50.SX50MoveDeadlines[motor] = DaysFromNow(kSX50MoveSeconds);
     });
@@ -289,7 +289,7 @@ bool SX50GetMotorStatus(std::int16_t motor) {
         const bool reduced = Sx50IsSpectrometer(motor) && SX50.SX50ReducedSpeedFlags[motor];
         if (!done && deadline != 0 && Clock().Now() > deadline && !reduced) {
             SX50.SX50MoveDeadlines[motor] = 0;
-            Fail(title, "Motor move on motor " + Str(static_cast<int>(motor)) + " timed out");
+            Sx50Fail(title, "Motor move on motor " + Str(static_cast<int>(motor)) + " timed out");
         }
         return done;
     });
@@ -299,14 +299,14 @@ float SX50GetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "SX50GetMotorPosition";
     return Sx50Guard(title, [&] {
         NeedHandle(title);
-        const double first = ReadPosition(motor, title);
+        const double first = Sx50ReadPosition(motor, title);
         if (!Settings.SX50UseTripleRedundancyMotor || !SX50GetMotorStatus(motor)) return static_cast<float>(first);
         const bool spec = Sx50IsSpectrometer(motor);
         const std::string n = Str(static_cast<int>(motor));
         const std::string warning = spec ? "WARNING in SX50GetMotorPosition- get position for spectrometer " + n
                                          : "WARNING in SX50GetMotorPosition- get position for motor " + n;
         const double voted = SX50Vote(
-            first, [&] { return ReadPosition(motor, title); },
+            first, [&] { return Sx50ReadPosition(motor, title); },
             [&](double a, double b) {
                 if (Flags.DebugMode)
                     IOWriteLog(warning + " requires a third opinion" +
@@ -329,7 +329,7 @@ void SX50SetMotor(std::int16_t motor, float& position) {
     constexpr std::string_view title = "SX50SetMotor";
     Sx50Guard(title, [&] {
         NeedHandle(title);
-        position = static_cast<float>(ReadPosition(motor, title));
+        position = static_cast<float>(Sx50ReadPosition(motor, title));
     });
 }
 
@@ -339,8 +339,9 @@ void SX50StopMotor(std::int16_t motor) {
         NeedHandle(title);
         // A stop must not wait on the deadline of the move it stops.
         if (StatusDone(motor, title)) return;
-        SX50GetError(Sx50IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Axis(motor)),
-                     title);
+        SX50GetError(
+            Sx50IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Sx50Axis(motor)),
+            title);
         SX50.SX50MoveDeadlines[motor] = 0;
     });
 }
@@ -374,7 +375,8 @@ void SX50ChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
         NeedHandle(title);
         Sx50CheckSpectrometer(title, spectrometer);
         if (MiscGetCrystalIndex(CrystalRow(spectrometer), crystal) == 0)
-            Fail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
+            Sx50Fail(title,
+                     "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
         SX50GetError(Lib().SX_SetXtal(H(), spectrometer, UCase(First4(crystal))), title);
         SX50.SX50CrystalFlipDeadlines[spectrometer] = DaysFromNow(kSX50CrystalSeconds);
     });
@@ -394,7 +396,7 @@ bool SX50GetCrystalStatus(std::int16_t spectrometer) {
         const double deadline = SX50.SX50CrystalFlipDeadlines[spectrometer];
         if (deadline != 0 && Clock().Now() > deadline) {
             SX50.SX50CrystalFlipDeadlines[spectrometer] = 0;
-            Fail(title, "Crystal flip on spectrometer " + Str(static_cast<int>(spectrometer)) + " timed out");
+            Sx50Fail(title, "Crystal flip on spectrometer " + Str(static_cast<int>(spectrometer)) + " timed out");
         }
         return false;
     });
@@ -519,8 +521,8 @@ struct PHAItem {
 
 void SendPHA(std::string_view title, std::int16_t scaler, const std::string& crystal, PHAItem item, double value) {
     if (!std::isfinite(value) || value < -32768 || value > 32767)
-        Fail(title, std::string("PHA ") + item.name + " value " + Str(value) + " on scaler " +
-                        Str(static_cast<int>(scaler)) + " is out of range (must be between -32768 and 32767)");
+        Sx50Fail(title, std::string("PHA ") + item.name + " value " + Str(value) + " on scaler " +
+                            Str(static_cast<int>(scaler)) + " is out of range (must be between -32768 and 32767)");
     SX50GetError(Lib().SX_SetPHA(H(), scaler, crystal, item.item, static_cast<std::int16_t>(value)), title);
 }
 
@@ -645,8 +647,8 @@ void SX50SetColumnCondition(float, float kiloVolts, float beamCurrent, float, co
     Sx50Guard(title, [&] {
         const std::string trimmed = Trim(name);
         if (trimmed.empty() || trimmed.size() > 4)
-            Fail(title, "The specified column condition string " + name +
-                            " is less than 1 or greater than 4 characters");
+            Sx50Fail(title,
+                     "The specified column condition string " + name + " is less than 1 or greater than 4 characters");
         DimSampleLight();
         if (!Settings.ColumnConditionPresent) return;
         float takeoff = 0, kv = 0, current = 0, size = 0;

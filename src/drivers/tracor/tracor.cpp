@@ -125,7 +125,7 @@ std::string Await(std::string_view title, int command, const std::string& what) 
     }
 }
 
-void Send(const std::string& body) { TRACORStringOutput(TRACORFrame(body)); }
+void TracorSend(const std::string& body) { TRACORStringOutput(TRACORFrame(body)); }
 
 // The spectrometer whose motor command `command` is (or whose search's
 // centroid it answers), 0 for any other command.
@@ -194,28 +194,29 @@ void SendCommand(std::string_view title, const std::string& what, const std::vec
             TracorLineFail(title, "The TRACOR controller kept sending replies of earlier commands before " + what +
                                       " (serial port " + SerialPortDevice() + ")");
     }
-    Send(body);
+    TracorSend(body);
     const std::int64_t deadline = withinMs ? Clock().Milliseconds() + *withinMs : SerialReplyLedger::kNoDeadline;
     for (int c : commands) Replies().Await(c, deadline);
 }
 
 // A reply that is not what its command asks for may be another's: the
 // count of what the command's number owes is in doubt until it is settled.
-[[noreturn]] void Refuse(std::string_view title, int command, std::string_view text) {
+[[noreturn]] void TracorRefuse(std::string_view title, int command, std::string_view text) {
     Replies().Refused(command);
     TracorFail(title, text);
 }
 
 int StatusOf(std::string_view title, int command, const std::string& reply) {
-    if (reply.empty()) Refuse(title, command, "Empty reply from the TRACOR controller");
+    if (reply.empty()) TracorRefuse(title, command, "Empty reply from the TRACOR controller");
     return Byte(reply, 0);
 }
 
 float RealAt(std::string_view title, int command, const std::string& reply, std::size_t at) {
     if (reply.size() < at + 4)
-        Refuse(title, command, "Reply from the TRACOR controller is too short for its value: " + Dump(reply));
+        TracorRefuse(title, command, "Reply from the TRACOR controller is too short for its value: " + Dump(reply));
     const float v = TRACORDecodeReal(reply.substr(at, 4));
-    if (!std::isfinite(v)) Refuse(title, command, "Reply from the TRACOR controller holds no number: " + Dump(reply));
+    if (!std::isfinite(v))
+        TracorRefuse(title, command, "Reply from the TRACOR controller holds no number: " + Dump(reply));
     return v;
 }
 

@@ -19,7 +19,7 @@ namespace tarvelin {
 
 namespace {
 
-int Motors() { return Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors; }
+int OmveltInterfaceMotors() { return Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors; }
 int CountingSum() {
     return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs + Settings.CounterTimerBeamChannel;
 }
@@ -152,7 +152,7 @@ void OmveltInitInterface() {
                                  "counter-timer board: the beam current would never be read. Set "
                                  "CounterTimerBeamChannel=1 in " + Files.ProgramIniFile);
             IOWriteLog("Initializing Omvelt Interface");
-            if (Motors() > 0) OmveltDCXInitController();
+            if (OmveltInterfaceMotors() > 0) OmveltDCXInitController();
             if (CountingSum() > 0) {
                 if (Settings.CounterTimerType != 0) DemoInitInterface();
                 else TCOpenTimerCounter(Settings.CounterTimerDeviceNames, static_cast<std::int16_t>(CountingSum()));
@@ -177,7 +177,7 @@ void OmveltInitInterface() {
 
 void OmveltCloseInterface() {
     BoardGuard("OmveltCloseInterface", [&] {
-        if (Motors() > 0) OmveltDCXCloseController();
+        if (OmveltInterfaceMotors() > 0) OmveltDCXCloseController();
         if (CountingSum() > 0) {
             if (Settings.CounterTimerType != -1) TCCloseTimerCounter();
             if (Settings.PHAHardwarePresent) PHACloseHardware();
@@ -197,11 +197,11 @@ void OmveltDCXInitController() {
     BoardGuard(title, [&] {
         IOWriteLog("DCX initialization started...");
         int axes = OpenBoard(title, 0);
-        if (Motors() > kDCXMaxAxes) axes += OpenBoard(title, 1);
-        if (axes < Motors()) BoardFail(title, "Insufficient motor modules on DCX board(s)");
-        if (axes > Motors()) IOWriteLog("Warning from OmveltDCXInitController: extra DCX modules found");
+        if (OmveltInterfaceMotors() > kDCXMaxAxes) axes += OpenBoard(title, 1);
+        if (axes < OmveltInterfaceMotors()) BoardFail(title, "Insufficient motor modules on DCX board(s)");
+        if (axes > OmveltInterfaceMotors()) IOWriteLog("Warning from OmveltDCXInitController: extra DCX modules found");
 
-        for (std::int16_t m = 1; m <= Motors(); ++m) {
+        for (std::int16_t m = 1; m <= OmveltInterfaceMotors(); ++m) {
             std::int16_t b = 0, a = 0;
             OmveltGetBoardMotorNumber(m, b, a);
             const std::int16_t h = Omvelt.DCXHandles[b];
@@ -216,7 +216,7 @@ void OmveltDCXInitController() {
             OmveltSetOperatingMode(m, 0);
         }
 
-        for (std::int16_t m = 1; m <= Motors(); ++m) {
+        for (std::int16_t m = 1; m <= OmveltInterfaceMotors(); ++m) {
             std::int16_t b = 0, a = 0;
             OmveltGetBoardMotorNumber(m, b, a);
             const std::int16_t h = Omvelt.DCXHandles[b];
@@ -236,7 +236,7 @@ void OmveltDCXInitController() {
             if (MotionControlLib().MCSetMotionConfig(h, a, motion) == 0) BoardFail(title, "Bad set motion returned from motor " + Str(m));
         }
 
-        for (std::int16_t m = 1; m <= Motors(); ++m) {
+        for (std::int16_t m = 1; m <= OmveltInterfaceMotors(); ++m) {
             std::int16_t b = 0, a = 0;
             OmveltGetBoardMotorNumber(m, b, a);
             const std::int16_t h = Omvelt.DCXHandles[b];
@@ -305,7 +305,7 @@ void OmveltDCXCloseController() {
             for (std::int16_t c : {8, 9}) MotionControlLib().MCEnableDigitalIO(h0, c, false);
         }
         for (std::int16_t b = 0; b <= 1; ++b) {
-            if (b == 1 && Motors() <= kDCXMaxAxes) break;
+            if (b == 1 && OmveltInterfaceMotors() <= kDCXMaxAxes) break;
             std::int16_t& h = Omvelt.DCXHandles[b];
             if (h <= 0) continue;
             IOWriteLog("Closing motor controller driver for board " + Str(b));
@@ -318,10 +318,10 @@ void OmveltDCXCloseController() {
 void OmveltDCXResetController() {
     constexpr std::string_view title = "OmveltDCXResetController";
     BoardGuard(title, [&] {
-        if (Motors() == 0) return;
+        if (OmveltInterfaceMotors() == 0) return;
         IOWriteLog("DCX general controller reset started...");
         // Handles of its own: the interface's open handles stay as they are.
-        const int boards = Motors() > kDCXMaxAxes ? 2 : 1;
+        const int boards = OmveltInterfaceMotors() > kDCXMaxAxes ? 2 : 1;
         FixedArray<std::int16_t, 0, 1> handles{};
         for (std::int16_t b = 0; b < boards; ++b) {
             handles[b] = MotionControlLib().MCOpen(b, 2, "");
@@ -331,7 +331,7 @@ void OmveltDCXResetController() {
             }
         }
         MotionControlLib().MCWait(handles[0], 0.5);
-        for (std::int16_t m = 1; m <= Motors(); ++m) {
+        for (std::int16_t m = 1; m <= OmveltInterfaceMotors(); ++m) {
             std::int16_t b = 0, a = 0;
             OmveltGetBoardMotorNumber(m, b, a);
             MotionControlLib().MCSetPosition(handles[b], a, 0.0);
@@ -345,7 +345,8 @@ void OmveltDCXResetController() {
 }
 
 void OmveltGetBoardMotorNumber(std::int16_t motor, std::int16_t& board, std::int16_t& axis) {
-    if (motor < 1 || motor > Motors()) OmveltFail("OmveltGetBoardMotorNumber", "Motor number out of range");
+    if (motor < 1 || motor > OmveltInterfaceMotors())
+        OmveltFail("OmveltGetBoardMotorNumber", "Motor number out of range");
     board = motor <= kDCXMaxAxes ? 0 : 1;
     axis = static_cast<std::int16_t>(motor <= kDCXMaxAxes ? motor : motor - kDCXMaxAxes);
 }

@@ -26,9 +26,9 @@ constexpr double kSettleSeconds = 2.0;
 constexpr double kAxisOnWaitSeconds = 0.05;
 
 bool IsStage(std::int16_t motor) { return motor > Settings.NumberOfTunableSpecs; }
-bool IsW(std::int16_t motor) { return IsStage(motor) && motor == Settings.WMotor; }
+bool OmveltMotorsIsW(std::int16_t motor) { return IsStage(motor) && motor == Settings.WMotor; }
 
-void Trace(const std::string& line) {
+void OmveltMotorsTrace(const std::string& line) {
     if (Flags.DebugMode) IOWriteLog(line);
 }
 
@@ -91,7 +91,7 @@ void OmveltMoveMotor(std::int16_t motor, float position) {
         RealTimeGetMotorPosition(motor);
         const float old = Instrument.MotorPositions[motor];
         double d = static_cast<double>(position) - old;
-        if (IsW(motor)) {
+        if (OmveltMotorsIsW(motor)) {
             const double turn = Settings.RotationMotorIndexNumber;
             // The rotation stage turns one way only.
             if (Settings.RotationMotorDirectionType == 0) d = d < 0 ? turn - std::fabs(d) : std::fabs(d);
@@ -100,9 +100,10 @@ void OmveltMoveMotor(std::int16_t motor, float position) {
         const double steps = std::floor(d * Tables.MotorStepsPerUnit[motor] + 0.5);
         if (!std::isfinite(steps)) ThrowRunTimeError(kOverflow);
         if (std::fabs(steps) < Tables.MotorMinimumSteps[motor]) return;
-        Trace("Moving motor " + Str(motor) + " " + Str(steps) + " relative steps from " +
-              Str(OmveltStepsFromPosition(motor, old)) + " to " + Str(OmveltStepsFromPosition(motor, position)) + " (" +
-              Str(d) + " relative units from " + Str(old) + " to " + Str(position) + ")");
+        OmveltMotorsTrace("Moving motor " + Str(motor) + " " + Str(steps) + " relative steps from " +
+                          Str(OmveltStepsFromPosition(motor, old)) + " to " +
+                          Str(OmveltStepsFromPosition(motor, position)) + " (" + Str(d) + " relative units from " +
+                          Str(old) + " to " + Str(position) + ")");
         const Axis a = AxisOf(title, motor);
         if (IsStage(motor)) OmveltSetVelocity(motor, static_cast<float>(Tables.MotorDCXVelocities[motor]));
         if ((Status(a) & kMCStatusAxisOn) == 0) AxisOnWithSettle(a);
@@ -132,8 +133,8 @@ bool OmveltGetMotorStatus(std::int16_t motor) {
         const double diff = std::round(target - actual);
         const std::int32_t tolerance = Tables.MotorMinimumSteps[motor];
         if (std::fabs(diff) > tolerance) {
-            Trace("Waiting motor " + Str(motor) + ", target: " + Str(target) + ", actual: " + Str(actual) +
-                  ", tolerance: " + Str(static_cast<int>(tolerance)) + ", difference: " + Str(diff));
+            OmveltMotorsTrace("Waiting motor " + Str(motor) + ", target: " + Str(target) + ", actual: " + Str(actual) +
+                              ", tolerance: " + Str(static_cast<int>(tolerance)) + ", difference: " + Str(diff));
             if (OmveltGetTrajectoryComplete(motor)) {
                 double& since = Omvelt.MotorSettleStartTimes[motor];
                 if (since == 0) since = Clock().Now();
@@ -148,7 +149,7 @@ bool OmveltGetMotorStatus(std::int16_t motor) {
         if (IsStage(motor) && !Settings.StageMotorsAlwaysOn &&
             (OmveltGetMotorOn(motor) || OmveltGetMotorLimit(motor)))
             OmveltSetMotorOff(motor);
-        if (IsW(motor)) {
+        if (OmveltMotorsIsW(motor)) {
             // Keeps the rotation index whole.
             MiscDelay(Settings.RealTimeInterval, Clock().Now());
             OmveltSetMotor(motor, std::floor(Instrument.MotorPositions[motor] + 0.5f));
@@ -282,7 +283,7 @@ void OmveltStopAllMotors() {
         const int motors = Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors;
         for (std::int16_t m = 1; m <= motors; ++m) {
             if (OmveltGetTrajectoryComplete(m)) continue;
-            Trace("Stopping motor " + Str(m));
+            OmveltMotorsTrace("Stopping motor " + Str(m));
             const Axis a = AxisOf(title, m);
             MotionControlLib().MCStop(a.handle, a.axis);
             MotionControlLib().MCEnableAxis(a.handle, a.axis, false);
@@ -298,7 +299,7 @@ void OmveltFreeAllMotors() {
         const int motors = Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors;
         for (std::int16_t m = 1; m <= motors; ++m) {
             if (!OmveltGetMotorOn(m)) continue;
-            Trace("Freeing motor " + Str(m));
+            OmveltMotorsTrace("Freeing motor " + Str(m));
             OmveltSetMotorOff(m);
         }
     });

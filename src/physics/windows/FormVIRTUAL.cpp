@@ -44,7 +44,7 @@ QListWidget* StandardList(const char* name, QWidget* parent) {
 }
 
 // A sorted standards list; each item's data is its entry in the state.
-void FillStandards(QListWidget* box, int focused) {
+void FormVirtualFillStandards(QListWidget* box, int focused) {
     const auto& items = VirtualEditor.Standards;
     box->clear();
     std::vector<int> order(items.size());
@@ -217,9 +217,9 @@ void FormVIRTUAL::Refresh() {
     TextKilovolts->setText(Q(e.TextKilovolts));
     TextFitIntensity1->setText(Q(e.TextFitIntensity1));
     TextFitIntensity2->setText(Q(e.TextFitIntensity2));
-    FillStandards(ListStandard, e.ListStandard);
-    FillStandards(ListFitStandard1, e.ListFitStandard1);
-    FillStandards(ListFitStandard2, e.ListFitStandard2);
+    FormVirtualFillStandards(ListStandard, e.ListStandard);
+    FormVirtualFillStandards(ListFitStandard1, e.ListFitStandard1);
+    FormVirtualFillStandards(ListFitStandard2, e.ListFitStandard2);
     ListVirtual->clear();
     for (const std::string& line : e.ListVirtual) ListVirtual->addItem(Q(line));
     if (e.ListVirtualIndex >= 0 && e.ListVirtualIndex < ListVirtual->count())

@@ -36,7 +36,7 @@ QLineEdit* PosEditBox(QWidget* parent, const char* name) {
     return b;
 }
 
-void FillCombo(QComboBox* combo, const std::vector<PositionListEntry>& items, int index) {
+void FormPoseditFillCombo(QComboBox* combo, const std::vector<PositionListEntry>& items, int index) {
     combo->clear();
     for (const auto& e : items) combo->addItem(Q(e.Text), static_cast<int>(e.Data));
     combo->setCurrentIndex(index);
@@ -139,7 +139,7 @@ FormPOSEDIT::FormPOSEDIT(QWidget* parent) : TarvDialog(parent) {
 }
 
 void FormPOSEDIT::ShowSetups(const PositionEditFields& f) {
-    FillCombo(ComboSetupNumber, f.Setups, f.SetupIndex);
+    FormPoseditFillCombo(ComboSetupNumber, f.Setups, f.SetupIndex);
     if (f.SetupIndex < 0) ComboSetupNumber->setEditText(Q(f.SetupNumber));
 }
 
@@ -150,7 +150,7 @@ void FormPOSEDIT::PositionEditLoad(const PositionSampleRecord& sample) {
     LabelSampleRow->setText(Q(f.SampleRow));
     LabelSampleType->setText(Q(f.SampleType));
     LabelSampleNumber->setText(Q(f.SampleNumber));
-    FillCombo(ComboFiducialSets, f.FiducialSets, f.FiducialIndex);
+    FormPoseditFillCombo(ComboFiducialSets, f.FiducialSets, f.FiducialIndex);
     TextSampleName->setText(Q(f.Name));
     TextSampleDescription->setPlainText(Q(f.Description));
     TextTakeOff->setText(Q(f.TakeOff));

@@ -20,7 +20,7 @@ namespace tarvelin {
 
 namespace {
 
-void Fill(QListWidget* box, const std::vector<EmpListItem>& items) {
+void FormEmpFill(QListWidget* box, const std::vector<EmpListItem>& items) {
     box->clear();
     for (const EmpListItem& i : items) {
         auto* item = new QListWidgetItem(QString::fromStdString(i.Text), box);
@@ -100,8 +100,8 @@ void FormEMP::Refresh() {
     setWindowTitle(QString::fromStdString(e.Caption));
     LabelAvailable->setText(QString::fromStdString(e.LabelAvailable));
     LabelCurrent->setText(QString::fromStdString(e.LabelCurrent));
-    Fill(ListAvailableEmp, e.Available);
-    Fill(ListCurrentEmp, e.Current);
+    FormEmpFill(ListAvailableEmp, e.Available);
+    FormEmpFill(ListCurrentEmp, e.Current);
     LabelReNormalizeFactor->setVisible(e.ShowReNormalize);
     TextReNormalizeFactor->setVisible(e.ShowReNormalize);
     LabelReNormalize->setVisible(e.ShowReNormalize);
@@ -114,7 +114,7 @@ void FormEMP::Command3_Click() {
     const QListWidgetItem* item = ListAvailableEmp->currentItem();
     e.AvailableIndex = item && item->isSelected() ? ListAvailableEmp->row(item) : -1;
     EntryPoint("EmpAddEmp", [] { EmpAddEmp(); });
-    Fill(ListCurrentEmp, e.Current);
+    FormEmpFill(ListCurrentEmp, e.Current);
 }
 
 void FormEMP::Command4_Click() {
@@ -122,7 +122,7 @@ void FormEMP::Command4_Click() {
     const QListWidgetItem* item = ListCurrentEmp->currentItem();
     e.CurrentIndex = item && item->isSelected() ? ListCurrentEmp->row(item) : -1;
     EntryPoint("EmpDeleteEmp", [] { EmpDeleteEmp(); });
-    Fill(ListCurrentEmp, e.Current);
+    FormEmpFill(ListCurrentEmp, e.Current);
 }
 
 void FormEMP::Command2_Click() {

@@ -24,7 +24,7 @@ namespace tarvelin {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+QPushButton* SetupChoosersButton(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     return b;
@@ -85,14 +85,14 @@ FormSETUPSAM::FormSETUPSAM(QWidget* parent) : TarvDialog(parent) {
     CheckLoadInReverseOrder = new QCheckBox("Load Sample Setups In Reverse Order", frame);
     CheckLoadInReverseOrder->setObjectName("CheckLoadInReverseOrder");
     frameLayout->addWidget(CheckLoadInReverseOrder);
-    Command1 = Button(frame, "Command1", "Delete Selection(s) From Sample Setups");
-    Command4 = Button(frame, "Command4", "Clear Sample Setup Selection(s)");
+    Command1 = SetupChoosersButton(frame, "Command1", "Delete Selection(s) From Sample Setups");
+    Command4 = SetupChoosersButton(frame, "Command4", "Clear Sample Setup Selection(s)");
     frameLayout->addWidget(Command1);
     frameLayout->addWidget(Command4);
     left->addWidget(frame);
     LabelSetupSampleDescription = Label(this, "LabelSetupSampleDescription", "Sample Setup Description");
     TextSetupSampleDescription = Text(this, "TextSetupSampleDescription");
-    CommandAddToSampleSetups = Button(this, "CommandAddToSampleSetups", "<< Add To Sample Setups");
+    CommandAddToSampleSetups = SetupChoosersButton(this, "CommandAddToSampleSetups", "<< Add To Sample Setups");
     left->addWidget(LabelSetupSampleDescription);
     left->addWidget(TextSetupSampleDescription);
     left->addWidget(CommandAddToSampleSetups);
@@ -104,8 +104,8 @@ FormSETUPSAM::FormSETUPSAM(QWidget* parent) : TarvDialog(parent) {
     Label1 = Label(this, "Label1",
                    "When running combined multiple sample setups, the program will base the first column condition "
                    "on the condition specified for the first element on spectrometer number one");
-    Command3 = Button(this, "Command3", "OK");
-    Command2 = Button(this, "Command2", "Cancel");
+    Command3 = SetupChoosersButton(this, "Command3", "OK");
+    Command2 = SetupChoosersButton(this, "Command2", "Cancel");
     Command3->setDefault(true);
     right->addWidget(LabelSampleName);
     right->addWidget(ListElements);
@@ -216,7 +216,7 @@ FormSETUPRUN::FormSETUPRUN(QWidget* parent) : TarvDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* folder = new QHBoxLayout;
     FrameUserDataDirectory = Label(this, "FrameUserDataDirectory");
-    Command3 = Button(this, "Command3", "Change Folder");
+    Command3 = SetupChoosersButton(this, "Command3", "Change Folder");
     folder->addWidget(FrameUserDataDirectory, 1);
     folder->addWidget(Command3);
     layout->addLayout(folder);
@@ -241,8 +241,8 @@ FormSETUPRUN::FormSETUPRUN(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(LabelNameTitle);
     layout->addWidget(LabelDescription);
     auto* buttons = new QHBoxLayout;
-    Command1 = Button(this, "Command1", "OK");
-    Command2 = Button(this, "Command2", "Cancel");
+    Command1 = SetupChoosersButton(this, "Command1", "OK");
+    Command2 = SetupChoosersButton(this, "Command2", "Cancel");
     Command1->setDefault(true);
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
@@ -359,9 +359,9 @@ FormSPECIAL::FormSPECIAL(QWidget* parent) : TarvDialog(parent) {
     box(TextQuickscanSpeed, "TextQuickscanSpeed", "Quick Scan Speed % (.001 - 100)");
     layout->addWidget(frame);
     auto* buttons = new QHBoxLayout;
-    Command1 = Button(this, "Command1", "OK");
-    Command2 = Button(this, "Command2", "Cancel");
-    Command3 = Button(this, "Command3", "Setups");
+    Command1 = SetupChoosersButton(this, "Command1", "OK");
+    Command2 = SetupChoosersButton(this, "Command2", "Cancel");
+    Command3 = SetupChoosersButton(this, "Command3", "Setups");
     Command1->setDefault(true);
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
