@@ -27,13 +27,29 @@ std::int32_t Count(Database& db, std::string_view sql, const Params& params) {
     return rs.Long("N");
 }
 
+// The stage point of the current row (columns X, Y, Z and W) carried by the
+// fiducial set's transform; a transform that cannot carry it is refused.
+Trans3dPoint FiducialTransformedRow(Recordset& rs, const Trans3dVector& translation, const Trans3dMatrix& rotation) {
+    Trans3dPoint p{};
+    p[1] = rs.Single("X");
+    p[2] = rs.Single("Y");
+    p[3] = rs.Single("Z");
+    p[4] = rs.Single("W");
+    try {
+        Trans3dTransformPositionVector(translation, rotation, p);
+    } catch (const Abort&) {
+        Fail("PositionFiducialTransform", "Bad coordinate transformation, the positions will not be transformed");
+    }
+    return p;
+}
+
 // Moves the X, Y and Z columns of every row of `table` that belongs to a
 // sample of the set (through the join on `toRow`, or the Sample rows
 // themselves when it is empty) and writes each back by its rowid; returns the
 // number of rows moved. W is read for the transform and never written.
 long MovePoints(Database& db, const std::string& table, const std::string& toRow, const std::string& x,
                 const std::string& y, const std::string& z, const std::string& w, std::int16_t setNumber,
-                const std::function<void(Trans3dPoint&)>& transform) {
+                const Trans3dVector& translation, const Trans3dMatrix& rotation) {
     const std::string columns = table + ".rowid AS PointId, " + table + "." + x + " AS X, " + table + "." + y +
                                 " AS Y, " + table + "." + z + " AS Z, " + table + "." + w + " AS W";
     Recordset rs = toRow.empty()
@@ -46,12 +62,7 @@ long MovePoints(Database& db, const std::string& table, const std::string& toRow
                              "UPDATE " + table + " SET " + x + " = ?, " + y + " = ?, " + z + " = ? WHERE rowid = ?");
     long count = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
-        Trans3dPoint p{};
-        p[1] = rs.Single("X");
-        p[2] = rs.Single("Y");
-        p[3] = rs.Single("Z");
-        p[4] = rs.Single("W");
-        transform(p);
+        const Trans3dPoint p = FiducialTransformedRow(rs, translation, rotation);
         for (int k = 1; k <= 3; ++k) update.bind(k, static_cast<double>(p[k]));
         update.bind(4, static_cast<std::int64_t>(rs.Get("PointId").Number()));
         update.exec();
@@ -80,19 +91,14 @@ void AddSet(Database& db, std::int16_t setNumber, const std::string& description
 // returns the number of stage points moved.
 long TransformSet(Database& db, std::int16_t setNumber, const Trans3dVector& translation,
                   const Trans3dMatrix& rotation) {
-    const auto transform = [&](Trans3dPoint& p) {
-        try {
-            Trans3dTransformPositionVector(translation, rotation, p);
-        } catch (const Abort&) {
-            Fail("PositionFiducialTransform", "Bad coordinate transformation, the positions will not be transformed");
-        }
-    };
-    const long moved =
-        MovePoints(db, "Position", "PosToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
+    const long moved = MovePoints(db, "Position", "PosToRow", "StageX", "StageY", "StageZ", "StageW", setNumber,
+                                  translation, rotation);
     // The boundaries and the beam-deflection centres belong to the same
     // mount: left behind, an automation would drive to a stale centre.
-    MovePoints(db, "Digitize", "DigitizeToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
-    MovePoints(db, "Sample", "", "BeamCenterX", "BeamCenterY", "BeamCenterZ", "BeamCenterW", setNumber, transform);
+    MovePoints(db, "Digitize", "DigitizeToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, translation,
+               rotation);
+    MovePoints(db, "Sample", "", "BeamCenterX", "BeamCenterY", "BeamCenterZ", "BeamCenterW", setNumber, translation,
+               rotation);
     return moved;
 }
 
@@ -107,16 +113,7 @@ void CheckTransformedPoints(Database& db, std::int16_t set, const Trans3dVector&
         "Sample.RowOrder WHERE Sample.FiducialSets = ? ORDER BY Sample.RowOrder, Position.PosOrder",
         {set});
     for (; !rs.Eof(); rs.MoveNext()) {
-        Trans3dPoint p{};
-        p[1] = rs.Single("X");
-        p[2] = rs.Single("Y");
-        p[3] = rs.Single("Z");
-        p[4] = rs.Single("W");
-        try {
-            Trans3dTransformPositionVector(translation, rotation, p);
-        } catch (const Abort&) {
-            Fail("PositionFiducialTransform", "Bad coordinate transformation, the positions will not be transformed");
-        }
+        const Trans3dPoint p = FiducialTransformedRow(rs, translation, rotation);
         PositionRecord point;
         point.StageX = p[1];
         point.StageY = p[2];
