@@ -15,6 +15,7 @@
 #include "analysis/standard_assignments.h"
 #include "analysis/windows/volatile_plots.h"
 #include "base/errors.h"
+#include "base/windows/screen_fit.h"
 
 namespace tarvelin {
 
@@ -141,6 +142,9 @@ FormSETSTD::FormSETSTD(QWidget* parent) : TarvDialog(parent) {
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &FormSETSTD::Command1_Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Opened at its least size the interference box showed one line of the
+    // calculated interferences: the window takes the room the screen has.
+    MiscFitToScreen(this);
 }
 
 void FormSETSTD::ReadBack() {
