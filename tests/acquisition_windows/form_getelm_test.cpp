@@ -88,7 +88,7 @@ TEST_F(FormGetElmTest, ClickingAnEmptyRowAddsAChannelBehindTheAnalysedOnes) {
         auto* xray = d->findChild<QComboBox*>("ComboXRay");
         xray->setEditText("");
         d->resize(d->sizeHint());
-        d->grab().save("/tmp/FormSETELM.png");
+        d->grab().save(QString::fromStdString(folder() + "FormSETELM.png"));
         d->findChild<QPushButton*>("Command1")->click();
     });
     grid.GridElementList->setCurrentCell(11, 0);
@@ -101,7 +101,7 @@ TEST_F(FormGetElmTest, ClickingAnEmptyRowAddsAChannelBehindTheAnalysedOnes) {
     EXPECT_EQ(grid.GridElementList->item(5, 3)->text(), "No");
     EXPECT_EQ(grid.GridElementList->item(11, 1)->text(), "");
     grid.resize(grid.sizeHint());
-    grid.grab().save("/tmp/FormGETELM.png");
+    grid.grab().save(QString::fromStdString(folder() + "FormGETELM.png"));
 
     grid.Command1_Click();
     EXPECT_FALSE(Flags.CancelFlag);
@@ -134,7 +134,7 @@ TEST_F(FormGetElmTest, TheAssignmentDialogShowsTheChannelsAssignments) {
     EXPECT_EQ(form.ComboInterferingElement[0]->count(), 5);
     EXPECT_EQ(form.LabelVolatile->text(), "No Volatile Correction");
     form.resize(form.sizeHint());
-    form.grab().save("/tmp/FormSETSTD.png");
+    form.grab().save(QString::fromStdString(folder() + "FormSETSTD.png"));
     form.Command1_Click();
     EXPECT_EQ(ElementEditor.ElementWorkSample.StdAssign[1], 0);
 }

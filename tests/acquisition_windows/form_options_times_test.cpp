@@ -59,7 +59,7 @@ TEST_F(OptionsTimesWindowTest, TheOptionsDialogEditsAChannelAndStoresOnOk) {
             EXPECT_FALSE(d->TextOrderNumber->isEnabled()) << "only with user defined order numbers";
             d->OptionStdMAN->setChecked(true);
             d->resize(d->sizeHint());
-            d->grab().save("/tmp/FormSETOPT.png");
+            d->grab().save(QString::fromStdString(folder() + "FormSETOPT.png"));
             d->findChild<QPushButton*>("Command1")->click();
         });
         w->GridElementList->setCurrentCell(1, 0);
@@ -67,7 +67,7 @@ TEST_F(OptionsTimesWindowTest, TheOptionsDialogEditsAChannelAndStoresOnOk) {
         ASSERT_TRUE(w->Timer1->isActive());
         w->Timer1_Timer();
         EXPECT_EQ(w->GridElementList->item(1, 5)->text(), "MAN");
-        w->grab().save("/tmp/FormGETOPT.png");
+        w->grab().save(QString::fromStdString(folder() + "FormGETOPT.png"));
         w->findChild<QPushButton*>("Command1")->click();
     });
     ASSERT_TRUE(ShowRegisteredWindow("FormGETOPT", "acquisition options window", "FormACQUIRE"));
@@ -112,10 +112,10 @@ TEST_F(OptionsTimesWindowTest, CountTimesShowsTheEstimateAndStaysOpenOnARefusedB
         EXPECT_EQ(w->LabelTime[1]->text(), "Sp2");
         EXPECT_EQ(w->GaugeTime[0]->orientation(), Qt::Vertical);
 
-        test::WhenShown<FormSETTIM>([](FormSETTIM* d) {
+        test::WhenShown<FormSETTIM>([this](FormSETTIM* d) {
             EXPECT_EQ(d->windowTitle(), "Count Time Properties");
             d->Text[BoxOnTime]->setText("30");
-            d->grab().save("/tmp/FormSETTIM.png");
+            d->grab().save(QString::fromStdString(folder() + "FormSETTIM.png"));
             d->findChild<QPushButton*>("Command1")->click();
         });
         w->GridElementList->setCurrentCell(0, 0);
@@ -125,7 +125,7 @@ TEST_F(OptionsTimesWindowTest, CountTimesShowsTheEstimateAndStaysOpenOnARefusedB
         EXPECT_EQ(w->LabelSeconds->text(), " 46 secs");
         EXPECT_EQ(w->GaugeTime[1]->value(), 28);
         w->resize(w->sizeHint());
-        w->grab().save("/tmp/FormGETTIM.png");
+        w->grab().save(QString::fromStdString(folder() + "FormGETTIM.png"));
 
         w->TextFaradayCountTime->setText("0");
         w->findChild<QPushButton*>("Command2")->click();

@@ -69,7 +69,7 @@ TEST_F(FormMANTest, OpensOnTheRunsChannelsAndPlotsTheClickedOne) {
     EXPECT_EQ(form.GridElementList->item(0, 5)->text(), "1st");
     form.resize(form.sizeHint());
     form.show();
-    form.grab().save("/tmp/FormMAN.png");
+    form.grab().save(QString::fromStdString(folder() + "FormMAN.png"));
 
     // Printed as it shows: the fit's sets, legend and titles scaled to the page.
     const std::string pdf = folder() + "man.PDF";

@@ -106,7 +106,7 @@ TEST_F(FormMODELTest, EveryModelIsDrawnOnTheRepaintWithTheScansNetIntensities) {
         EXPECT_NEAR(Val(model.LabelPeakIntensity->text().toStdString()), peak - 0.4, 1) << k;
         EXPECT_NEAR(Val(model.LabelIntegratedIntensity->text().toStdString()), integral, integral * 2e-3) << k;
     }
-    graph.grab().save("/tmp/FormGRAPH-model.png");
+    graph.grab().save(QString::fromStdString(folder() + "FormGRAPH-model.png"));
     // The window's Print prints the scan with the model drawn over it, as it shows.
     const std::string pdf = folder() + "model.PDF";
     op().fileAnswers.push_back(pdf);

@@ -71,7 +71,7 @@ TEST_F(ZAFWindowTest, MethodWindowShowsTheCaptionsAndEnablesByMethod) {
         EXPECT_EQ(w.CheckEmpiricalAlphaFlag->isEnabled(), c.empirical);
         EXPECT_EQ(w.CommandOptions->isEnabled(), c.options);
     }
-    w.grab().save("/tmp/FormGETZAFALL.png");
+    w.grab().save(QString::fromStdString(folder() + "FormGETZAFALL.png"));
 }
 
 TEST_F(ZAFWindowTest, PresetSetsAndDisablesTheComponentGroups) {
@@ -99,7 +99,7 @@ TEST_F(ZAFWindowTest, PresetSetsAndDisablesTheComponentGroups) {
     EXPECT_TRUE(w.OptionFlu[2]->isChecked());
     EXPECT_TRUE(AllEnabled(w.OptionFlu, 4, true));
     EXPECT_TRUE(w.CheckUseElectronFractions->isChecked());
-    w.grab().save("/tmp/FormGETZAF.png");
+    w.grab().save(QString::fromStdString(folder() + "FormGETZAF.png"));
 
     w.OptionZaf[0]->click();
     EXPECT_TRUE(AllEnabled(w.OptionAbs, 15, true));
@@ -170,7 +170,7 @@ TEST_F(ZAFWindowTest, MissingMACTableKeepsTheChoiceAndTheWindowOpen) {
     EXPECT_EQ(w.windowTitle(), "Mass Absorption Coefficients");
     EXPECT_EQ(w.Option6[4]->text(), "MACQVR   Armstrong (1992)");
     EXPECT_TRUE(w.Option6[0]->isChecked());
-    w.grab().save("/tmp/FormMAC.png");
+    w.grab().save(QString::fromStdString(folder() + "FormMAC.png"));
 
     w.Option6[3]->click();
     w.Command1->click();

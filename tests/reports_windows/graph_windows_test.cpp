@@ -172,7 +172,7 @@ TEST_F(GraphWindowsTest, ZoomBoxThenZoomFull) {
     EXPECT_EQ(g.yAxis->range(), fullY);
     form.show();
     QApplication::processEvents();
-    form.grab().save("/tmp/FormPOLYGON.png");
+    form.grab().save(QString::fromStdString(folder() + "FormPOLYGON.png"));
 }
 
 TEST_F(GraphWindowsTest, WavescanGraphZoomKeepsItsMinimumAtZero) {
@@ -226,7 +226,7 @@ TEST_F(GraphWindowsTest, LineWindowLoadsARangeHighlightsAnElementAndMarksTheGrap
     }
     EXPECT_GT(selected, 2);
     window->resize(window->sizeHint());
-    window->grab().save("/tmp/FormXRAY.png");
+    window->grab().save(QString::fromStdString(folder() + "FormXRAY.png"));
 
     // "Graph Selected" marks the selected lines over a graph in angstroms.
     FormGRAPH graph;
@@ -248,7 +248,7 @@ TEST_F(GraphWindowsTest, LineWindowLoadsARangeHighlightsAnElementAndMarksTheGrap
     graph.resize(graph.sizeHint());
     graph.show();
     QApplication::processEvents();
-    graph.grab().save("/tmp/FormGRAPH.png");
+    graph.grab().save(QString::fromStdString(folder() + "FormGRAPH.png"));
     // The marked lines' labels print as the screen shows them.
     const std::string pdf = folder() + "marked.PDF";
     op().fileAnswers.push_back(pdf);
@@ -362,7 +362,7 @@ TEST_F(GraphWindowsTest, HighOffPeakPickedOnAWavescanGraph) {
     form.resize(form.sizeHint());
     form.show();
     QApplication::processEvents();
-    form.grab().save("/tmp/FormGRAPH-wavescan.png");
+    form.grab().save(QString::fromStdString(folder() + "FormGRAPH-wavescan.png"));
 }
 
 }  // namespace

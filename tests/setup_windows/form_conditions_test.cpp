@@ -45,7 +45,7 @@ TEST_F(ConditionWindowsTest, TheSampleDialogReturnsOnOkAndKeepsTheSampleOnCancel
         EXPECT_TRUE(w->isVisible());
         w->Conditions.TextKiloVolts->setText("20");
         w->resize(w->sizeHint());
-        w->grab().save("/tmp/FormGETCOND.png");
+        w->grab().save(QString::fromStdString(folder() + "FormGETCOND.png"));
         w->findChild<QPushButton*>("Command1")->click();
     });
     ASSERT_TRUE(ShowRegisteredWindow("FormGETCOND", "analytical conditions window", "AcquireChangeConditions"));
@@ -107,13 +107,13 @@ TEST_F(AnalyzeConditionsTest, TheConditionsButtonChangesTheSelectedSamplesWithou
 TEST_F(ConditionWindowsTest, TypingAStoredNameRecallsItsValues) {
     Settings.ColumnConditionPresent = true;
     WriteFile("COLUMN.DAT", "WDS         40      12      50      5       \r\n");
-    test::WhenShown<FormCOND>([](FormCOND* w) {
+    test::WhenShown<FormCOND>([this](FormCOND* w) {
         EXPECT_EQ(w->Conditions.TextKiloVolts->text(), "15");
         w->Conditions.OptionColumnConditionMethod[1]->click();
         w->Conditions.TextColumnConditionString->setText("wds");
         EXPECT_EQ(w->Conditions.TextKiloVolts->text(), "12");
         EXPECT_EQ(w->Conditions.TextBeamCurrent->text(), "50");
-        w->grab().save("/tmp/FormCOND.png");
+        w->grab().save(QString::fromStdString(folder() + "FormCOND.png"));
         w->findChild<QPushButton*>("Command1")->click();
     });
     ASSERT_TRUE(ShowRegisteredWindow("FormCOND", "default conditions window", "AutomateGetConditions"));
