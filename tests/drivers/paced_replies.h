@@ -5,7 +5,11 @@
 // pump hands them to the line, the first first, so that no reply overtakes
 // one queued before it. A reply may also wait for the next command's reply
 // and go out just ahead of it, and the operator's stop may be pressed while
-// a reply is under way.
+// a reply is under way. An activity that answers in whole frames over a long
+// time (a peak search's points) may go in the background: its frames go out
+// between the other replies, never inside one; and a reply still queued
+// may be taken back, as a controller does with the reply of an activity
+// that was stopped.
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +41,8 @@ public:
         bool aheadOfNext = false;
         // The operator stops this long after the reply's first piece went out.
         std::optional<std::int64_t> stopAfterMs;
+        // What Cancel takes it back by; 0 none.
+        int tag = 0;
     };
 
     static Reply Now(std::string bytes) { return {{{0, std::move(bytes)}}, false, std::nullopt}; }
@@ -47,10 +54,33 @@ public:
         return r;
     }
 
-    // The peer's thread: a command came and this is what answers it.
-    void Queue(Reply reply) {
+    // The peer's thread: a command came and this is what answers it, in
+    // turn with the others or, `background`, in turn with the background's.
+    void Queue(Reply reply, bool background = false) {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(reply), std::nullopt, 0});
+        (background ? background_ : queue_).push_back({std::move(reply), std::nullopt, 0});
+    }
+    // The peer's thread: takes back what is still to go of every reply
+    // tagged `tag`; whether there was any.
+    bool Cancel(int tag) {
+        std::lock_guard lock(mutex_);
+        bool any = false;
+        for (auto* q : {&queue_, &background_})
+            for (auto it = q->begin(); it != q->end();) {
+                if (it->reply.tag == tag && it->piece < it->reply.pieces.size()) {
+                    it = q->erase(it);
+                    any = true;
+                } else {
+                    ++it;
+                }
+            }
+        return any;
+    }
+
+    // The peer's thread: the operator stops `ms` after the next pass.
+    void StopIn(std::int64_t ms) {
+        std::lock_guard lock(mutex_);
+        stopInMs_ = ms;
     }
 
     // The test's thread, on each pass of the event pump: sends what is due
@@ -59,35 +89,24 @@ public:
         std::vector<std::string> out;
         {
             std::lock_guard lock(mutex_);
-            for (Entry& e : queue_)
-                if (!e.since) e.since = nowMs;  // the command came during this pass
+            if (stopInMs_) stopAtMs_ = nowMs + *std::exchange(stopInMs_, std::nullopt);
+            for (auto* q : {&queue_, &background_})
+                for (Entry& e : *q)
+                    if (!e.since) e.since = nowMs;  // the command came during this pass
             if (stopAtMs_ && nowMs >= *stopAtMs_) {
                 Flags.AbortFlag = true;
                 stopAtMs_.reset();
             }
-            while (!queue_.empty()) {
-                Entry& e = queue_.front();
-                if (e.reply.aheadOfNext && queue_.size() == 1) break;
-                if (e.piece >= e.reply.pieces.size()) {
-                    queue_.pop_front();
-                    continue;
-                }
-                const Piece& p = e.reply.pieces[e.piece];
-                if (!e.reply.aheadOfNext && nowMs < *e.since + p.afterMs) break;
-                out.push_back(p.bytes);
-                if (e.piece == 0 && e.reply.stopAfterMs) stopAtMs_ = nowMs + *e.reply.stopAfterMs;
-                ++e.piece;
-                e.since = nowMs;
-                // One piece a pass at most while more of this reply is to come.
-                if (e.piece < e.reply.pieces.size() && !e.reply.aheadOfNext) break;
-            }
+            // A background frame goes only between the replies.
+            if (queue_.empty() || queue_.front().piece == 0) Send(background_, nowMs, out);
+            Send(queue_, nowMs, out);
         }
         for (const std::string& bytes : out) peer.Send(bytes);
     }
 
     bool Idle() {
         std::lock_guard lock(mutex_);
-        return queue_.empty() && !stopAtMs_;
+        return queue_.empty() && background_.empty() && !stopAtMs_ && !stopInMs_;
     }
 
 private:
@@ -96,21 +115,60 @@ private:
         std::optional<std::int64_t> since;
         std::size_t piece;
     };
+    void Send(std::deque<Entry>& queue, std::int64_t nowMs, std::vector<std::string>& out) {
+        while (!queue.empty()) {
+            Entry& e = queue.front();
+            if (e.reply.aheadOfNext && queue.size() == 1) break;
+            if (e.piece >= e.reply.pieces.size()) {
+                queue.pop_front();
+                continue;
+            }
+            const Piece& p = e.reply.pieces[e.piece];
+            if (!e.reply.aheadOfNext && nowMs < *e.since + p.afterMs) break;
+            out.push_back(p.bytes);
+            if (e.piece == 0 && e.reply.stopAfterMs) stopAtMs_ = nowMs + *e.reply.stopAfterMs;
+            ++e.piece;
+            e.since = nowMs;
+            // One piece a pass at most while more of this reply is to come.
+            if (e.piece < e.reply.pieces.size() && !e.reply.aheadOfNext) break;
+        }
+    }
     std::mutex mutex_;
     std::deque<Entry> queue_;
+    std::deque<Entry> background_;
     std::optional<std::int64_t> stopAtMs_;
+    std::optional<std::int64_t> stopInMs_;
 };
 
 }  // namespace tarvelin::test
 
 namespace tarvelin::test {
 
-// How the reply to the command a case is about goes wrong, or right.
-enum class Fate { Lost, LostThenAheadOfNext, Late, Slow, StopMidRead, SplitAtEveryByte, JustInside, Duplicated };
+// How the reply to the command a case is about goes wrong, or right. A
+// stray is a line of the same shape and another value, which no command
+// asked for.
+enum class Fate {
+    Lost,
+    LostThenAheadOfNext,
+    LostThenStray,  // lost for good; a stray comes right behind the next reply of the command
+    Late,
+    Slow,
+    StopMidRead,
+    SplitAtEveryByte,
+    JustInside,
+    Duplicated
+};
+
+// Whether the reply of a fate leaves its command abandoned: its wait runs
+// out, or the operator stops it.
+inline bool Abandons(Fate fate) {
+    return fate != Fate::SplitAtEveryByte && fate != Fate::JustInside && fate != Fate::Duplicated;
+}
 
 // A case: the fates of the replies to the next commands of one kind, in
-// turn, read one after the other; with `reopen`, the interface is closed and
-// opened again after them, while the last reply is still owed.
+// turn, read one after the other; every case runs once as it is and once
+// with the interface closed and opened again after them, while the last
+// reply may still be owed (`reopen`: only so).
 struct FateRow {
     std::vector<Fate> fates;
     const char* name;
@@ -121,6 +179,7 @@ struct FateRow {
 inline const FateRow kFates[] = {
     {{Fate::Lost}, "lost", false},
     {{Fate::LostThenAheadOfNext}, "lost, then sent just ahead of the next reply", false},
+    {{Fate::LostThenStray}, "lost for good, then a stray line behind the next reply", false},
     {{Fate::Late}, "late past the reply time", false},
     {{Fate::StopMidRead}, "stopped mid-read", false},
     {{Fate::SplitAtEveryByte}, "split at every byte", true},
@@ -136,7 +195,8 @@ inline const FateRow kFates[] = {
 inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& bytes, std::int64_t dueMs,
                                                  std::int64_t replyMs, std::int64_t stepMs) {
     switch (fate) {
-        case Fate::Lost: return std::nullopt;
+        case Fate::Lost:
+        case Fate::LostThenStray: return std::nullopt;
         case Fate::LostThenAheadOfNext: {
             PacedReplies::Reply r = PacedReplies::Now(bytes);
             r.aheadOfNext = true;
@@ -211,50 +271,78 @@ ReadEnd ReadOnce(const PacedReadKind<Model>& kind, int value, ScriptedOperator& 
 // Reads of every kind in turn, each with a value of its own (`next` on),
 // each taking its own value; a read of the first round may instead be
 // refused by name (`refusalsFirstRound`), while the line settles what an
-// earlier case left owed.
+// earlier case left owed. The number of reads refused.
 template <class Model>
-void ExpectPacedReadsRight(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
-                           ScriptedOperator& op, int reads, bool refusalsFirstRound = false) {
+int ExpectPacedReadsRight(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
+                          ScriptedOperator& op, int reads, bool refusalsFirstRound = false) {
+    int refused = 0;
     for (int k = 0; k < reads; ++k) {
         const PacedReadKind<Model>& kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
         const int value = next++;
         kind.set(model, value);
         const ReadEnd end = ReadOnce(kind, value, op, false, "read " + std::to_string(k));
-        if (end == ReadEnd::Refused && !(refusalsFirstRound && static_cast<std::size_t>(k) < kinds.size()))
+        if (end != ReadEnd::Refused) continue;
+        ++refused;
+        if (!(refusalsFirstRound && static_cast<std::size_t>(k) < kinds.size()))
             ADD_FAILURE() << "read " << k << " (" << kind.name << ") refused once the line had settled: "
                           << (op.boxes.empty() ? "stopped" : op.boxes.front().text);
     }
+    return refused;
 }
 
-// Each kind of read under each case of its replies: each read the case is
-// about takes its own reply or is refused naming its command (a stop shows
-// no box), and the 20 reads after it each take their own, but for refusals
-// by name while the line settles. `reopen` closes the interface and opens it
-// again.
+// Closes the interface and opens it again through `reopen`: the start's own
+// reads each take their own reply, so it shows no box.
+inline void ExpectReopened(ScriptedOperator& op, const std::function<void()>& reopen) {
+    op.boxes.clear();
+    EXPECT_NO_THROW(reopen());
+    EXPECT_TRUE(op.boxes.empty()) << "the reopen: " << op.boxes.front().text;
+    Flags.AbortFlag = false;
+}
+
+// After a command was abandoned `abandoned` times (and the interface closed
+// and opened again, `reopen`): 20 reads of every kind each take their own
+// reply or are refused naming their command, and no more reads are refused,
+// with `refusedSoFar` of the abandoned commands' own, than commands were
+// abandoned.
+template <class Model>
+void ExpectSettledAfterAbandoned(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
+                                 ScriptedOperator& op, const std::function<void()>& reopen, bool withReopen,
+                                 int abandoned, int refusedSoFar = 0) {
+    if (withReopen) ExpectReopened(op, reopen);
+    const int refused = refusedSoFar + ExpectPacedReadsRight(kinds, model, next, op, 20, true);
+    EXPECT_LE(refused, abandoned) << "reads refused for " << abandoned << " abandoned command(s)";
+}
+
+// Each kind of read under each case of its replies, with and without a close
+// and reopen after it: each read the case is about takes its own reply or is
+// refused naming its command (a stop shows no box), and the 20 reads after
+// it each take their own, but for refusals by name while the line settles,
+// no more than one for each reply the case abandoned.
 template <class Model>
 void ExpectEveryFateSettled(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
                             ScriptedOperator& op, const std::function<void()>& reopen) {
     ExpectPacedReadsRight(kinds, model, next, op, 5);
     for (const PacedReadKind<Model>& kind : kinds) {
         for (const FateRow& row : kFates) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
-            model.Arm(kind.command, row.fates);
-            for (std::size_t i = 0; i < row.fates.size(); ++i) {
-                const int value = next++;
-                kind.set(model, value);
-                const ReadEnd end = ReadOnce(kind, value, op, row.fates[i] == Fate::StopMidRead,
-                                             "the read the case is about, " + std::to_string(i));
-                if (row.answered) {
-                    EXPECT_EQ(end, ReadEnd::Right);
+            for (const bool withReopen : {false, true}) {
+                if (row.reopen && !withReopen) continue;
+                SCOPED_TRACE(std::string(kind.name) + ", " + row.name + (withReopen ? ", reopened" : ""));
+                model.Arm(kind.command, row.fates);
+                int abandoned = 0;
+                int refused = 0;
+                for (std::size_t i = 0; i < row.fates.size(); ++i) {
+                    const int value = next++;
+                    kind.set(model, value);
+                    const ReadEnd end = ReadOnce(kind, value, op, row.fates[i] == Fate::StopMidRead,
+                                                 "the read the case is about, " + std::to_string(i));
+                    abandoned += Abandons(row.fates[i]) ? 1 : 0;
+                    refused += end == ReadEnd::Refused ? 1 : 0;
+                    if (row.answered) {
+                        EXPECT_EQ(end, ReadEnd::Right);
+                    }
                 }
+                ExpectSettledAfterAbandoned(kinds, model, next, op, reopen, withReopen, abandoned, refused);
             }
-            if (row.reopen) {
-                op.boxes.clear();
-                EXPECT_NO_THROW(reopen());
-                EXPECT_TRUE(op.boxes.empty()) << "the reopen: " << op.boxes.front().text;
-                Flags.AbortFlag = false;
-            }
-            ExpectPacedReadsRight(kinds, model, next, op, 20, true);
         }
     }
 }

@@ -228,11 +228,13 @@ TEST(SerialReplyLedgerRules, ACommandTakesOnlyTheReplyAfterEveryOwedOne) {
     EXPECT_EQ(ledger.Owed(6), 1);
 }
 
-// The settle before a command of a key in doubt: the line is drained until
-// none of the key's replies came for the quiet time, each one that comes
-// starting it again; a trusted count ends it as soon as it is paid; a key
-// that never stops sending fails it. Replies of another key neither pay nor
-// extend it.
+// The settle before a command of a key that owes or is in doubt: the line
+// is drained until none of the key's replies came for the pace of what it
+// owes (the reply time, or slower where the debt says so), and not before a
+// given-up count's reply was due, each reply that comes starting the pace
+// again; a trusted count ends it as soon as it is paid, a quiet one tells
+// so; a key that never stops sending fails it. Replies of another key
+// neither pay nor extend it.
 TEST(SerialReplyLedgerRules, ASettleDrainsUntilQuietOrPaid) {
     auto owned = std::make_unique<ManualClock>();
     ManualClock* clock = owned.get();
@@ -243,40 +245,86 @@ TEST(SerialReplyLedgerRules, ASettleDrainsUntilQuietOrPaid) {
         int owed;
         bool unsettled;
         std::vector<std::pair<std::int64_t, int>> arrivals;  // when (ms from the start) and of which key
-        bool settled;
+        SerialSettleEnd end;
         std::int64_t endsAt;  // ms from the start
+        std::int64_t paceMs = kSerialReplyMs;  // of what is owed
+        std::int64_t givenUpDeadlineMs = 0;    // a command awaited until then (from the start) and given up
+        bool stopped = false;                  // ... and what it awaited stopped at the controller
     } cases[] = {
-        {"nothing owed, nothing in doubt: at once", 0, false, {}, true, 0},
-        {"owed and paid, count trusted: when paid", 1, false, {{2500, 5}}, true, 2500},
-        {"owed and lost: quiet after the quiet time", 1, false, {}, true, 1000 * 10},
-        {"in doubt, paid: still drained until quiet", 1, true, {{2500, 5}}, true, 2500 + 10000},
-        {"another key's replies do not extend it", 1, true, {{2500, 6}, {9000, 6}}, true, 10000},
-        {"a key that keeps sending fails", 1, true, {}, false, 0},
+        {"nothing owed, nothing in doubt: at once", 0, false, {}, SerialSettleEnd::Paid, 0},
+        {"owed and paid, count trusted: when paid", 1, false, {{2500, 5}}, SerialSettleEnd::Paid, 2500},
+        {"owed and lost: quiet after the reply time", 1, false, {}, SerialSettleEnd::Quiet, 10000},
+        {"in doubt, paid: still drained until quiet", 1, true, {{2500, 5}}, SerialSettleEnd::Quiet, 2500 + 10000},
+        {"another key's replies do not extend it", 1, true, {{2500, 6}, {9000, 6}}, SerialSettleEnd::Quiet, 10000},
+        {"a key that keeps sending fails", 1, true, {}, SerialSettleEnd::KeptSending, 0},
+        {"owed at a slower pace: quiet only after that pace", 1, false, {}, SerialSettleEnd::Quiet, 25000, 25000},
+        {"owed at a slower pace, one of two came: the pace again from it", 2, false, {{20000, 5}}, SerialSettleEnd::Quiet,
+         20000 + 25000, 25000},
+        {"a given-up count's reply: not lost before its deadline", 0, false, {}, SerialSettleEnd::Quiet, 30000, kSerialReplyMs, 30000},
+        {"... and paid when it comes", 0, false, {{29000, 5}}, SerialSettleEnd::Paid, 29000, kSerialReplyMs, 30000},
+        {"a stopped count's reply: lost after the reply time from the stop", 0, false, {}, SerialSettleEnd::Quiet, 10000,
+         kSerialReplyMs, 30000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SerialReplyLedger ledger;
-        ledger.Owe(5, c.owed);
-        if (c.unsettled) ledger.Refused(5);
         const std::int64_t start = clock->Milliseconds();
-        const bool chatter = !c.settled;
+        ledger.Owe(5, c.owed, c.paceMs);
+        if (c.givenUpDeadlineMs > 0) {
+            ledger.Await(5, start + c.givenUpDeadlineMs);
+            ledger.GiveUp(5);
+            if (c.stopped) ledger.Stopped(5);
+        }
+        if (c.unsettled) ledger.Refused(5);
+        const bool chatter = c.end == SerialSettleEnd::KeptSending;
         std::size_t next = 0;
-        const bool settled = SerialLinkSettle(ledger, {5}, 10000, [&] {
+        const SerialSettleEnd end = SerialLinkSettle(ledger, {5}, [&] {
             clock->Advance(100);
             const std::int64_t at = clock->Milliseconds() - start;
             if (chatter && at % 5000 == 0) ledger.Arrived(5, "chatter");
             while (next < c.arrivals.size() && c.arrivals[next].first <= at)
                 ledger.Arrived(c.arrivals[next++].second, "reply");
         });
-        EXPECT_EQ(settled, c.settled);
-        if (c.settled) {
+        EXPECT_EQ(end, c.end);
+        if (!chatter) {
             EXPECT_EQ(clock->Milliseconds() - start, c.endsAt);
             EXPECT_EQ(ledger.Owed(5), 0);
             EXPECT_FALSE(ledger.Unsettled(5));
+            // Settled, the key's next debt starts from the reply time.
+            EXPECT_EQ(ledger.Pace(5), kSerialReplyMs);
         }
     }
     SetEventPump(std::move(savedPump));
     SetClock(std::move(saved));
+}
+
+// A command given up when its wait ran out leaves its key in doubt, whatever
+// it held; one given up otherwise (a stop) leaves only its reply owed. The
+// pace of a debt lives in the ledger: a later command of the key that adds
+// its own reply keeps the slower pace, and so does a reopen.
+TEST(SerialReplyLedgerRules, ATimeOutLeavesTheKeyInDoubtAndADebtKeepsItsPace) {
+    SerialReplyLedger ledger;
+    ledger.Await(5, 1000);
+    ledger.TimedOut(5);
+    EXPECT_TRUE(ledger.Unsettled(5));
+    EXPECT_EQ(ledger.Owed(5), 1);
+    EXPECT_FALSE(ledger.Awaiting(5));
+    ledger.Await(6, 1000);
+    ledger.GiveUp(6);
+    EXPECT_FALSE(ledger.Unsettled(6));
+    EXPECT_EQ(ledger.Owed(6), 1);
+
+    ledger.Await(24, SerialReplyLedger::kNoDeadline, 25000);
+    ledger.GiveUp(24);
+    ledger.Owe(24, 3, ledger.Pace(24));
+    ledger.Await(24, 1000, kSerialReplyMs);
+    EXPECT_EQ(ledger.Pace(24), 25000);
+    ledger.Reopened();
+    EXPECT_EQ(ledger.Pace(24), 25000);
+    EXPECT_EQ(ledger.Owed(24), 5);
+    EXPECT_TRUE(ledger.Unsettled(24));
+    for (int i = 0; i < 5; ++i) ledger.Arrived(24, "point");
+    EXPECT_EQ(ledger.Pace(24), kSerialReplyMs);
 }
 
 }  // namespace tarvelin::test

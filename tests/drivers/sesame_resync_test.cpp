@@ -1,10 +1,12 @@
-// A SESAME read whose reply was lost, came late, was stopped mid-read, came
-// in pieces or twice, or was still owed when the interface was closed and
-// opened again, never hands its reply to a later read: after each, every
-// read of every kind takes the value its own command was answered with, or
-// is refused naming its command while the line settles; and the automatic
-// blanking setting the interface restores at its close is the one the
-// controller held.
+// A SESAME read whose reply was lost (for good, or followed by a stray
+// line), came late, was stopped mid-read, came in pieces or twice, or was
+// still owed when the interface was closed and opened again, and a count
+// ended by the operator's stop, never hand a reply to a later read: after
+// each, every read of every kind takes the value its own command was
+// answered with, or is refused naming its command while the line settles,
+// no more than once for each command abandoned; and the automatic blanking
+// setting the interface restores at its close is the one the controller
+// held.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <mutex>
 
 #include "drivers/sesame/sesame.h"
+#include "instrument/realtime.h"
 #include "paced_serial_fixture.h"
 
 namespace tarvelin::test {
@@ -38,6 +41,13 @@ public:
         std::lock_guard lock(mutex_);
         return replies_["INQ AUTOBL"];
     }
+    // The next reply to `command` waits while the operator stops, 2 s after
+    // it was asked; "STOP ALL" then sends it at once (`answers`) or never.
+    void HoldForStop(std::string command, bool answers) {
+        std::lock_guard lock(mutex_);
+        heldCommand_ = std::move(command);
+        answersStop_ = answers;
+    }
 
     std::optional<std::string> Answer(const std::string& line) {
         std::lock_guard lock(mutex_);
@@ -46,13 +56,27 @@ public:
         // where spectrometer 1 was sent.
         if (command.rfind("AUTOBL ", 0) == 0) replies_["INQ AUTOBL"] = command.substr(7);
         if (command.rfind("1SP ", 0) == 0) replies_["1INQ SP"] = command.substr(4);
+        if (command == "STOP ALL" && paced_.Cancel(kHeldTag) && answersStop_)
+            paced_.Queue(PacedReplies::Now(held_));
         const auto it = replies_.find(command);
         if (it == replies_.end()) return std::nullopt;
         const std::string reply = it->second + "\r";
         std::optional<PacedReplies::Reply> shaped = PacedReplies::Now(reply);
-        if (!armed_.empty() && armedCommand_ == command) {
-            shaped = Shaped(armed_.front(), reply, 0, static_cast<std::int64_t>(kSerialReplySeconds * 1000), 50);
+        if (!heldCommand_.empty() && heldCommand_ == command) {
+            // Held far past the reply time, until the stop takes it back.
+            held_ = reply;
+            shaped = PacedReplies::After(1000 * kSerialReplyMs, reply);
+            shaped->tag = kHeldTag;
+            heldCommand_.clear();
+            paced_.StopIn(2000);
+        } else if (!armed_.empty() && armedCommand_ == command) {
+            shaped = Shaped(armed_.front(), reply, 0, kSerialReplyMs, 50);
+            strayBehindNext_ = strayBehindNext_ || armed_.front() == Fate::LostThenStray;
             armed_.pop_front();
+        } else if (strayBehindNext_ && armedCommand_ == command) {
+            // A line of the shape of a value that no command asked for.
+            shaped->pieces.push_back({50, "66666.5\r"});
+            strayBehindNext_ = false;
         }
         if (shaped) paced_.Queue(std::move(*shaped));
         return std::nullopt;
@@ -63,8 +87,13 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string> replies_{
         {"INQ AUTOBL", "Y"}, {"STATUS 1", "0"}, {"1INQ PRTIME", "PRTIME ... 10.00"}, {"INQ WINDOW", "3.00"}};
+    static constexpr int kHeldTag = 1;
     std::string armedCommand_;
     std::deque<Fate> armed_;
+    bool strayBehindNext_ = false;
+    std::string heldCommand_;
+    std::string held_;
+    bool answersStop_ = false;
 };
 
 std::string EightWide(int v) {
@@ -139,20 +168,64 @@ protected:
              [](int v) { return v; }, {"STATUS 1", "1INQ SP"}},
         };
     }
+    std::function<void()> Reopen() {
+        return [this] {
+            SESAMECloseInterface();
+            EXPECT_EQ(model.AutoBlank(), "Y");
+            SESAMEInitInterface();
+            EXPECT_EQ(Sesame.SESAMEAutoBlankSetting, "Y");
+        };
+    }
 
     int moveTarget_ = 0;
 };
 
 TEST_F(SesameResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
-    ExpectEveryFateSettled<PacedSesame>(Kinds(), model, next, op(), [this] {
-        SESAMECloseInterface();
-        EXPECT_EQ(model.AutoBlank(), "Y");
-        SESAMEInitInterface();
-        EXPECT_EQ(Sesame.SESAMEAutoBlankSetting, "Y");
-    });
+    ExpectEveryFateSettled<PacedSesame>(Kinds(), model, next, op(), Reopen());
     SESAMECloseInterface();
     EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
     EXPECT_EQ(model.AutoBlank(), "Y");
+}
+
+// A count ended by the operator's stop while the driver awaited the
+// counter's state: the stop, through the counters' dispatcher, settles the
+// reply it abandoned, whether the controller answers it once stopped or
+// never, so that the first count after it (and every read after that) takes
+// its own replies, at once and without a refusal.
+TEST_F(SesameResyncTest, ACountEndedByStopHandsNothingToTheNextCount) {
+    Flags.RealTimeMode = true;
+    auto saved = SetInterfaceDriver(3, MakeSesameDriver());
+    struct Case {
+        const char* name;
+        bool answers;
+        bool reopen;
+    } cases[] = {
+        {"a controller silent on a stopped count", false, false},
+        {"a controller that answers a stopped count", true, false},
+        {"silent, reopened", false, true},
+        {"answers, reopened", true, true},
+    };
+    std::vector<Kind> kinds = Kinds();
+    std::stable_partition(kinds.begin(), kinds.end(), [](const Kind& k) { return std::string(k.name) == "a count"; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Kind& count = kinds.front();
+        model.HoldForStop("STATUS 1", c.answers);
+        count.set(model, next++);
+        op().boxes.clear();
+        EXPECT_THROW(count.read(), Abort);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        // As the stop does: the flag down, then the counters stopped.
+        Flags.AbortFlag = false;
+        const std::int64_t stopped = clock().Milliseconds();
+        EXPECT_NO_THROW(RealTimeStopAllCounters());
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        // Bounded: the reply time at most.
+        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + 1000);
+        ExpectSettledAfterAbandoned(kinds, model, next, op(), Reopen(), c.reopen, 0);
+    }
+    SetInterfaceDriver(3, std::move(saved));
+    Flags.RealTimeMode = false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 
 #include <QSerialPort>
+#include <algorithm>
 #include <memory>
 
 #include "base/clock.h"
@@ -128,7 +129,7 @@ bool SerialLinkAwaitBytes(int ms) {
 }
 
 std::int64_t SerialLinkReplyDeadline() {
-    return Clock().Milliseconds() + static_cast<std::int64_t>(kSerialReplySeconds * 1000);
+    return Clock().Milliseconds() + kSerialReplyMs;
 }
 
 bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
@@ -233,14 +234,21 @@ void Drop(Slot& s) {
 }
 }  // namespace
 
-void SerialReplyLedger::Await(int key, std::int64_t deadlineMs) {
+void SerialReplyLedger::Paid(Slot& s) {
+    if (s.due > 0) return;
+    s.paceMs = kSerialReplyMs;
+    s.dueBy = 0;
+}
+
+void SerialReplyLedger::Await(int key, std::int64_t deadlineMs, std::int64_t paceMs) {
     Slot& s = slots_[key];
     // A reply that came for an earlier command and was never taken has been
-    // counted; one still to come stays in `due`.
+    // counted; one still to come stays in `due`, at its own pace.
     s.held.reset();
     s.own = false;
     s.awaiting = true;
     s.deadline = deadlineMs;
+    s.paceMs = s.due > 0 ? std::max(s.paceMs, paceMs) : paceMs;
     ++s.due;
 }
 
@@ -248,9 +256,12 @@ void SerialReplyLedger::Arrived(int key, std::string reply) {
     Slot& s = slots_[key];
     ++s.arrivals;
     if (s.due > 0) --s.due;
-    if (!s.awaiting) return;  // paid, or asked by nobody: dropped
-    s.held = std::move(reply);
-    s.own = s.due == 0;
+    if (s.awaiting) {
+        s.held = std::move(reply);
+        s.own = s.due == 0;
+    }
+    // Paid, or asked by nobody: dropped.
+    Paid(s);
 }
 
 void SerialReplyLedger::Broken(int key) {
@@ -259,6 +270,7 @@ void SerialReplyLedger::Broken(int key) {
     if (s.due > 0) --s.due;
     s.held.reset();
     s.own = false;
+    Paid(s);
 }
 
 std::optional<std::string> SerialReplyLedger::Take(int key) {
@@ -276,14 +288,30 @@ std::optional<std::string> SerialReplyLedger::Take(int key) {
 void SerialReplyLedger::GiveUp(int key) {
     const auto it = slots_.find(key);
     if (it == slots_.end()) return;
-    Drop(it->second);
-    it->second.awaiting = false;
+    Slot& s = it->second;
+    // A reply still to come is not due before the command's own deadline.
+    if (s.awaiting && s.due > 0 && s.deadline != kNoDeadline) s.dueBy = std::max(s.dueBy, s.deadline);
+    Drop(s);
+    s.awaiting = false;
+}
+
+void SerialReplyLedger::TimedOut(int key) {
+    GiveUp(key);
+    slots_[key].unsettled = true;
+}
+
+void SerialReplyLedger::Stopped(int key) {
+    const auto it = slots_.find(key);
+    if (it != slots_.end()) it->second.dueBy = 0;
 }
 
 void SerialReplyLedger::Refused(int key) { slots_[key].unsettled = true; }
 
-void SerialReplyLedger::Owe(int key, int replies) {
-    if (replies > 0) slots_[key].due += replies;
+void SerialReplyLedger::Owe(int key, int replies, std::int64_t paceMs) {
+    if (replies <= 0) return;
+    Slot& s = slots_[key];
+    s.paceMs = s.due > 0 ? std::max(s.paceMs, paceMs) : paceMs;
+    s.due += replies;
 }
 
 void SerialReplyLedger::WriteOff(int key) {
@@ -291,6 +319,7 @@ void SerialReplyLedger::WriteOff(int key) {
     if (it == slots_.end()) return;
     it->second.due = 0;
     it->second.unsettled = false;
+    Paid(it->second);
 }
 
 void SerialReplyLedger::Reopened() {
@@ -330,6 +359,16 @@ std::int64_t SerialReplyLedger::Deadline(int key) const {
     return it == slots_.end() ? kNoDeadline : it->second.deadline;
 }
 
+std::int64_t SerialReplyLedger::Pace(int key) const {
+    const auto it = slots_.find(key);
+    return it == slots_.end() ? kSerialReplyMs : it->second.paceMs;
+}
+
+std::int64_t SerialReplyLedger::DueBy(int key) const {
+    const auto it = slots_.find(key);
+    return it == slots_.end() ? 0 : it->second.dueBy;
+}
+
 void SerialReplyLedger::File(int key, std::string reply) {
     Slot& s = slots_[key];
     s.awaiting = true;
@@ -352,46 +391,67 @@ std::size_t SerialReplyLedger::Filled() const {
     return n;
 }
 
-bool SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<int>& keys, std::int64_t quietMs,
-                      const std::function<void()>& pass) {
+SerialSettleEnd SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<int>& keys,
+                                 const std::function<void()>& pass) {
     const auto sum = [&](auto of) {
         std::int64_t n = 0;
         for (int k : keys) n += of(k);
         return n;
     };
+    const auto most = [&](auto of) {
+        std::int64_t n = 0;
+        for (int k : keys) n = std::max(n, of(k));
+        return n;
+    };
     const auto owed = [&] { return sum([&](int k) { return ledger.Owed(k); }); };
     const auto doubted = [&] { return sum([&](int k) { return ledger.Unsettled(k) ? 1 : 0; }) > 0; };
     const auto arrivals = [&] { return sum([&](int k) { return ledger.Arrivals(k); }); };
-    if (owed() == 0 && !doubted()) return true;
+    // The slowest pace and the latest time due of what the keys owe: each
+    // debt may take its own before it counts as lost.
+    const auto pace = [&] { return most([&](int k) { return ledger.Pace(k); }); };
+    const auto dueBy = [&] { return most([&](int k) { return ledger.DueBy(k); }); };
+    if (owed() == 0 && !doubted()) return SerialSettleEnd::Paid;
     std::int64_t seen = arrivals();
     std::int64_t now = Clock().Milliseconds();
-    std::int64_t quietUntil = now + quietMs;
-    // Each owed reply may take a quiet time of its own; a line that sends
-    // longer than that is not paying what it owes.
-    const std::int64_t limit = now + (owed() + 2) * quietMs;
+    std::int64_t quietUntil = std::max(now + pace(), dueBy());
+    // Each owed reply may take a pace of its own; a line that sends longer
+    // than that is not paying what it owes.
+    const std::int64_t limit = std::max(now, dueBy()) + (owed() + 2) * pace();
+    SerialSettleEnd end = SerialSettleEnd::Paid;
     for (;;) {
         if (owed() == 0 && !doubted()) break;
-        if (now >= quietUntil) break;
-        if (now >= limit) return false;
+        if (now >= quietUntil) {
+            end = SerialSettleEnd::Quiet;
+            break;
+        }
+        if (now >= limit) return SerialSettleEnd::KeptSending;
         PumpEvents();
         if (Flags.AbortFlag) throw Abort{};
         pass();
         now = Clock().Milliseconds();
         if (const std::int64_t a = arrivals(); a != seen) {
             seen = a;
-            quietUntil = now + quietMs;
+            quietUntil = std::max(now + pace(), dueBy());
         }
     }
     for (int k : keys) ledger.WriteOff(k);
-    return true;
+    return end;
 }
 
-std::string SerialNoReplyText(std::string_view controller, std::string_view what, std::string_view within,
-                              bool untold) {
-    std::string text = "No reply from the " + std::string(controller) + " controller to " + std::string(what) + " " +
-                       std::string(within);
+std::string SerialReplyTimeText() { return std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds"; }
+
+std::string SerialNoReplyText(std::string_view controller, std::string_view what, bool untold,
+                              std::string_view after) {
+    std::string text = "No reply from the " + std::string(controller) + " controller";
+    if (!what.empty()) text += " to " + std::string(what);
+    text += " within " + SerialReplyTimeText() + std::string(after);
     if (untold) text += " that can be told to be its own: a reply owed by an earlier command came, or one was lost";
     return text + " (serial port " + SerialPortDevice() + ")";
+}
+
+std::string SerialKeptSendingText(std::string_view controller, std::string_view before) {
+    return "The " + std::string(controller) + " controller kept sending for more than " + SerialReplyTimeText() +
+           " before " + std::string(before) + " (serial port " + SerialPortDevice() + ")";
 }
 
 }  // namespace tarvelin

@@ -164,10 +164,7 @@ constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48
 
 void SesameWait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 
-std::string NoReplyText(bool untold = false) {
-    return SerialNoReplyText("SESAME", LastCommand(),
-                             "within " + std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds", untold);
-}
+std::string NoReplyText(bool untold = false) { return SerialNoReplyText("SESAME", LastCommand(), untold); }
 
 // The replies among bytes dropped from the line: each carriage return ends
 // one. A line cut off by the drop ends later, and its end must not pass for
@@ -216,13 +213,21 @@ std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadlin
     return reply;
 }
 
+// The inquiry that tells the line: the automatic blanking setting, whose
+// reply (a yes or a no) has a shape no other reply has.
+const std::string kSesameProbe = "INQ AUTOBL";
+
+bool SesameIsYesOrNo(const std::string& reply) {
+    const std::string word = UCase(Trim(reply));
+    return word == "Y" || word == "N" || word == "YES" || word == "NO";
+}
+
 // The controller's automatic blanking setting, restored at the close: its
 // reply is a yes or a no, and any other is refused rather than kept.
 std::string AutoBlankSetting(std::string_view title) {
-    const std::string command = "INQ AUTOBL";
+    const std::string command = kSesameProbe;
     const std::string reply = Ask(command);
-    const std::string word = UCase(Trim(reply));
-    if (word != "Y" && word != "N" && word != "YES" && word != "NO") {
+    if (!SesameIsYesOrNo(reply)) {
         Sesame.SESAMEReplies.Refused(kSesameReplyKey);
         VendorReport(title, "Reply \"" + reply + "\" to " + command +
                                 " is not an automatic blanking setting (Y or N); the setting is left as the "
@@ -239,7 +244,52 @@ std::string SesamePHAVolts(float v) { return RightAligned(FormatNumber(v, "##.00
 std::string SesameGain(float v) { return RightAligned(FormatNumber(v, "#####.00"), 9); }
 std::string SesameBias(float v) { return RightAligned(FormatNumber(v, "####0"), 6); }
 
-void SESAMEStringOutput(std::string& text) {
+namespace {
+
+// Tells the line after a debt was written off: the controller answers in
+// order, so every line that comes ahead of the reply to the inquiry sent now
+// is an earlier command's, and none comes after it.
+void SesameProbeLine(std::string_view title, const std::string& before) {
+    SerialReplyLedger& replies = Sesame.SESAMEReplies;
+    std::string error;
+    if (!SerialLinkWrite(kSesameProbe + "\r", error)) LineFail(title, error);
+    replies.Await(kSesameReplyKey, SerialLinkReplyDeadline());
+    try {
+        for (;;) {
+            std::optional<std::string> line = ReadLine(title, replies.Deadline(kSesameReplyKey), true);
+            if (!line) break;
+            if (!SesameIsYesOrNo(*line)) continue;  // an earlier command's
+            replies.Arrived(kSesameReplyKey, std::move(*line));
+            replies.Take(kSesameReplyKey);
+            return;
+        }
+    } catch (const Abort&) {
+        replies.GiveUp(kSesameReplyKey);
+        throw;
+    }
+    replies.TimedOut(kSesameReplyKey);
+    LineFail(title, SerialNoReplyText("SESAME", kSesameProbe + " (the check of the line before " + before + ")", false));
+}
+
+// Settles what the line owes, or holds in doubt, before `before`: the lines
+// carry no name of what they answer, so an owed one that came after a
+// command that asks would pass for its reply.
+void SesameSettleLine(std::string_view title, const std::string& before) {
+    if (!Sesame.SESAMEReplies.Owing(kSesameReplyKey)) return;
+    const SerialSettleEnd end = SerialLinkSettle(Sesame.SESAMEReplies, {kSesameReplyKey}, [] {
+        SerialLinkDiscard(CountDroppedLines);
+        SerialLinkAwaitBytes(kSerialLookMilliseconds);
+    });
+    if (end == SerialSettleEnd::KeptSending)
+        LineFail(title, "The SESAME controller kept sending replies of earlier commands before " + before +
+                            " (serial port " + SerialPortDevice() + ")");
+    if (end == SerialSettleEnd::Quiet) SesameProbeLine(title, before);
+}
+
+// Writes the command `text`, which `asks` for a reply; a command that asks
+// goes out only once the line is settled. One that does not (a stop among
+// them) goes at once: nothing can answer it.
+void SesameWriteLine(std::string& text, bool asks) {
     constexpr std::string_view title = "SESAMEStringOutput";
     LineGuard(title, [&] {
         if (Flags.DebugMode) IOWriteLog("SESAME string output: " + text);
@@ -251,26 +301,20 @@ void SESAMEStringOutput(std::string& text) {
         // dropped pay what the controller owes.
         std::int64_t stale = 0;
         if (!SerialLinkDiscardUntilQuiet(SerialLinkReplyDeadline(), stale, CountDroppedLines))
-            LineFail(title, "The SESAME controller kept sending for more than " +
-                                std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds before " +
-                                LastCommand() + " (serial port " + SerialPortDevice() +
-                                "): none of its lines can be taken for a reply");
+            LineFail(title, SerialKeptSendingText("SESAME", LastCommand()) +
+                                ": none of its lines can be taken for a reply");
         if (stale > 0 && Flags.DebugMode)
             IOWriteLog("SESAME: " + std::to_string(stale) + " byte(s) left from an earlier command discarded");
-        // A count in doubt is settled by draining the line until it is quiet
-        // for a reply time, before anything more is said.
-        const bool settled = !Sesame.SESAMEReplies.Unsettled(kSesameReplyKey) || SerialLinkSettle(
-            Sesame.SESAMEReplies, {kSesameReplyKey}, static_cast<std::int64_t>(kSerialReplySeconds * 1000), [] {
-                SerialLinkDiscard(CountDroppedLines);
-                SerialLinkAwaitBytes(kSerialLookMilliseconds);
-            });
-        if (!settled)
-            LineFail(title, "The SESAME controller kept sending replies of earlier commands before " + LastCommand() +
-                                " (serial port " + SerialPortDevice() + ")");
+        if (asks) SesameSettleLine(title, LastCommand());
         std::string error;
         if (!SerialLinkWrite(text, error)) LineFail(title, error);
     });
 }
+
+}  // namespace
+
+// A command written here may be read by its caller: it asks.
+void SESAMEStringOutput(std::string& text) { SesameWriteLine(text, true); }
 
 std::string SESAMEStringInput() {
     constexpr std::string_view title = "SESAMEStringInput";
@@ -286,7 +330,7 @@ std::string SESAMEStringInput() {
 void SESAMEString(std::int16_t mode, std::string& text) {
     constexpr std::string_view title = "SESAMEString";
     LineGuard(title, [&] {
-        SESAMEStringOutput(text);
+        SesameWriteLine(text, mode == 1);
         if (mode != 1) return;
         struct Reading {
             Reading() { Sesame.SESAMEReadInProgress = true; }
@@ -310,7 +354,11 @@ void SESAMEString(std::int16_t mode, std::string& text) {
                     else replies.Arrived(kSesameReplyKey, std::move(*line));
                     continue;
                 }
-                LineFail("SESAMEStringInput", NoReplyText(replies.HoldsUntold(kSesameReplyKey)));
+                const bool untold = replies.HoldsUntold(kSesameReplyKey);
+                // Its reply may have been lost and a stray line may come in
+                // its place: the next command settles the line first.
+                replies.TimedOut(kSesameReplyKey);
+                LineFail("SESAMEStringInput", NoReplyText(untold));
             }
         } catch (const Abort&) {
             replies.GiveUp(kSesameReplyKey);
@@ -416,9 +464,13 @@ void SESAMESetMotor(std::int16_t motor, float position) {
 }
 
 void SESAMEStopAllMotors() {
-    SesameGuard("SESAMEStopAllMotors", [&] {
+    constexpr std::string_view title = "SESAMEStopAllMotors";
+    SesameGuard(title, [&] {
         Say("STOP ALL");
         SesameWait(0.2);
+        // Whoever stops the controller settles what the commands it stopped
+        // owed: a stopped activity answers at once or never.
+        SesameSettleLine(title, "the end of the stop of all motors");
     });
 }
 
@@ -493,9 +545,13 @@ bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
 }
 
 void SESAMEStopAllCounters() {
-    SesameGuard("SESAMEStopAllCounters", [&] {
+    constexpr std::string_view title = "SESAMEStopAllCounters";
+    SesameGuard(title, [&] {
         Say("STOP ALL");
         SesameWait(0.2);
+        // Whoever stops the controller settles what the commands it stopped
+        // owed: a stopped activity answers at once or never.
+        SesameSettleLine(title, "the end of the stop of all counters");
     });
 }
 

@@ -24,8 +24,6 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::int64_t kReplyMs = static_cast<std::int64_t>(kSerialReplySeconds * 1000);
-
 int TracorTunable() { return Settings.NumberOfTunableSpecs; }
 int TracorFixed() { return Settings.NumberOfFixedSpecs; }
 
@@ -89,10 +87,7 @@ unsigned char FrameByte(std::int64_t deadline) {
         std::string& got = Tracor.TracorPartialFrame;
         if (got.size() >= 3) ArrivedBroken(Byte(got, 2));
         got.clear();
-        TracorLineFail("TRACORStringInput", "No reply from the TRACOR controller within " +
-                                          std::to_string(static_cast<int>(kSerialReplySeconds)) +
-                                          " seconds while a frame was being read (serial port " + SerialPortDevice() +
-                                          ")");
+        TracorLineFail("TRACORStringInput", SerialNoReplyText("TRACOR", {}, false, " while a frame was being read"));
     }
     return b;
 }
@@ -117,10 +112,11 @@ std::string Await(std::string_view title, int command, const std::string& what) 
             reply = TRACORCheckPACResponse(command);
             wait.taken = !reply.empty();
             if (wait.taken) return reply;
-            TracorLineFail(title, SerialNoReplyText("TRACOR", what,
-                                                    "within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
-                                                        " seconds",
-                                                    Replies().HoldsUntold(command)));
+            const bool untold = Replies().HoldsUntold(command);
+            // Its reply may have been lost and another may come in its place:
+            // the next command of the number settles the line first.
+            Replies().TimedOut(command);
+            TracorLineFail(title, SerialNoReplyText("TRACOR", what, untold));
         }
     }
 }
@@ -135,27 +131,24 @@ int SpectrometerOf(int command) {
 }
 
 // The command awaiting `command` is given up; a peak search under way still
-// sends the points after the one it awaited.
+// sends the points after the one it awaited, each at the pace its await
+// carries (its dwell and the reply time).
 void GiveUpCommand(int command) {
     const int s = command < 32 ? SpectrometerOf(command) : 0;
+    // The command awaiting is the one sent last under its number.
     if (s > 0 && Replies().Awaiting(command) &&
         Tracor.TracorLastSubcommands[static_cast<std::size_t>(command)] == 3) {
         const int index = Tracor.TracorROMPointIndex[s];
         if (index >= 1 && index < Tracor.TracorROMPointCount[s])
-            Replies().Owe(command, Tracor.TracorROMPointCount[s] - index);
+            Replies().Owe(command, Tracor.TracorROMPointCount[s] - index, Replies().Pace(command));
     }
     Replies().GiveUp(command);
 }
 
-// How long the line must stay quiet before what `commands` owe counts as
-// lost: the reply time, and the dwell of a point for a search's points.
-std::int64_t QuietMs(const std::vector<int>& commands) {
-    double seconds = kSerialReplySeconds;
-    for (int c : commands)
-        if (const int s = SpectrometerOf(c);
-            s > 0 && Tracor.TracorLastSubcommands[static_cast<std::size_t>(23 + s)] == 3)
-            seconds = std::max(seconds, kSerialReplySeconds + Tracor.TracorROMDwells[s]);
-    return static_cast<std::int64_t>(seconds * 1000);
+// The pace of a peak search's replies: each point a dwell after the one
+// before, then the reply time.
+std::int64_t SearchPaceMs(float dwellSeconds) {
+    return kSerialReplyMs + static_cast<std::int64_t>(std::ceil(std::max(0.0f, dwellSeconds) * 1000.0f));
 }
 
 // Files what waits on the line now: a reply already there is no reply to a
@@ -165,38 +158,113 @@ void FileWaiting(std::string_view title, const std::string& what) {
     PumpEvents();
     if (Flags.AbortFlag) throw Abort{};
     while (!Tracor.TracorReadInProgress && SerialLinkAwaitBytes(kSerialLookMilliseconds)) {
-        if (Clock().Milliseconds() >= deadline)
-            TracorLineFail(title, "The TRACOR controller kept sending for more than " +
-                                      std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds before " +
-                                      what + " (serial port " + SerialPortDevice() + ")");
+        if (Clock().Milliseconds() >= deadline) TracorLineFail(title, SerialKeptSendingText("TRACOR", what));
         TRACORCheckPACResponse(0);
     }
 }
 
+// Settles what `commands` owe or hold in doubt before `what`: the line is
+// read until their owed replies came, or stayed quiet for the pace each debt
+// carries. A reply of the same number as the next command's, in the same
+// shape, cannot be told from it once that command is out, so nothing goes
+// out while one may still come.
+// The command that tells the line: remote mode, which the program keeps the
+// controller in from its start; its reply names its command and nothing
+// else sends it while the program runs.
+constexpr int kTracorProbeCommand = 2;
+
+// Drains what `commands` owe, each debt at its own pace.
+SerialSettleEnd DrainCommands(std::string_view title, const std::string& what, const std::vector<int>& commands) {
+    bool owing = false;
+    for (int c : commands) owing = owing || Replies().Owing(c);
+    if (!owing) return SerialSettleEnd::Paid;
+    const SerialSettleEnd end = SerialLinkSettle(Replies(), commands, [] {
+        TRACORCheckPACResponse(0);
+        SerialLinkAwaitBytes(kSerialLookMilliseconds);
+    });
+    if (end == SerialSettleEnd::KeptSending)
+        TracorLineFail(title, "The TRACOR controller kept sending replies of earlier commands before " + what +
+                                  " (serial port " + SerialPortDevice() + ")");
+    return end;
+}
+
+// Tells the line after a debt was written off: the controller answers in
+// order, so every reply that comes ahead of the reply to a command of
+// another number sent now is an earlier command's, and none comes after it.
+void ProbeLine(std::string_view title, const std::string& what) {
+    const int probe = kTracorProbeCommand;
+    DrainCommands(title, what, {probe});
+    TracorSend(std::string(1, static_cast<char>(probe)) + TRACOREncodeByte(1));
+    Replies().Await(probe, Clock().Milliseconds() + kSerialReplyMs);
+    try {
+        for (;;) {
+            if (!TRACORCheckPACResponse(probe).empty()) return;
+            if (Clock().Milliseconds() >= Replies().Deadline(probe)) break;
+            SerialLinkAwaitBytes(kSerialLookMilliseconds);
+        }
+    } catch (const Abort&) {
+        Replies().GiveUp(probe);
+        throw;
+    }
+    Replies().TimedOut(probe);
+    TracorLineFail(title, SerialNoReplyText("TRACOR", "the check of the line before " + what, false));
+}
+
+// A stop or a failure of the settle leaves the line as any of its reads
+// does: the port's bytes and the mailboxes dropped.
+void SettleCommands(std::string_view title, const std::string& what, const std::vector<int>& commands) {
+    TracorLineGuard(title, [&] {
+        if (DrainCommands(title, what, commands) == SerialSettleEnd::Quiet) ProbeLine(title, what);
+    });
+}
+
 // Sends a command body whose reply comes under `commands` (a search's points
 // and its centroid), awaited within `withinMs` of its sending or, without
-// it, only polled for. What awaited the same commands is given up first and
-// what waits on the line is filed. A key whose count is in doubt is settled
-// first; so is one a polled command would find owing, since without a
-// deadline its own reply could never be told from an owed one that was lost.
+// it, only polled for; given up, what is still to come may keep the line
+// quiet for `paceMs` between replies before it counts as lost. What awaited
+// the same commands is given up first, what waits on the line is filed, and
+// what the commands still owe is settled.
 void SendCommand(std::string_view title, const std::string& what, const std::vector<int>& commands,
-                 const std::string& body, std::optional<std::int64_t> withinMs) {
+                 const std::string& body, std::optional<std::int64_t> withinMs,
+                 std::int64_t paceMs = kSerialReplyMs) {
     for (int c : commands) GiveUpCommand(c);
     FileWaiting(title, what);
-    bool settle = false;
-    for (int c : commands) settle = settle || Replies().Unsettled(c) || (!withinMs && Replies().Owed(c) > 0);
-    if (settle) {
-        const bool quiet = SerialLinkSettle(Replies(), commands, QuietMs(commands), [] {
-            TRACORCheckPACResponse(0);
-            SerialLinkAwaitBytes(kSerialLookMilliseconds);
-        });
-        if (!quiet)
-            TracorLineFail(title, "The TRACOR controller kept sending replies of earlier commands before " + what +
-                                      " (serial port " + SerialPortDevice() + ")");
-    }
+    SettleCommands(title, what, commands);
     TracorSend(body);
     const std::int64_t deadline = withinMs ? Clock().Milliseconds() + *withinMs : SerialReplyLedger::kNoDeadline;
-    for (int c : commands) Replies().Await(c, deadline);
+    for (int c : commands) Replies().Await(c, deadline, paceMs);
+}
+
+// The commands of the devices a stop of `devices` (the numbers written into
+// variable 14 of device 255) ends: a spectrometer's motor command and its
+// search's centroid, a stage axis's motor command.
+std::vector<int> CommandsOfDevices(const std::vector<int>& devices) {
+    std::vector<int> commands;
+    for (int d : devices) {
+        if (d > 15) {
+            commands.push_back(23 + (d - 15));
+            commands.push_back(31 + (d - 15));
+        } else {
+            commands.push_back(15 + d);
+        }
+    }
+    return commands;
+}
+
+// Stops `devices` and settles what their commands owed: the controller
+// answers a stopped activity at once or never, so a count's reply is no
+// longer due at the count's end; a search may go on sending its points at
+// its own pace. Once the stop is over, the first reply to a command of theirs
+// is that command's own.
+void StopDevices(std::string_view title, const std::string& what, const std::vector<int>& devices) {
+    for (int d : devices) TRACORVariableWrite(255, 14, static_cast<float>(d));
+    const std::vector<int> commands = CommandsOfDevices(devices);
+    for (int c : commands) {
+        GiveUpCommand(c);
+        Replies().Stopped(c);
+    }
+    FileWaiting(title, what);
+    SettleCommands(title, what, commands);
 }
 
 // A reply that is not what its command asks for may be another's: the
@@ -406,7 +474,7 @@ std::string TRACORStringInput() {
         std::string& got = Tracor.TracorPartialFrame;
         // The rest of a frame cut off longer ago than the reply time is not
         // coming: what comes now begins a frame.
-        if (!got.empty() && Clock().Milliseconds() - Tracor.TracorPartialAt > kReplyMs) got.clear();
+        if (!got.empty() && Clock().Milliseconds() - Tracor.TracorPartialAt > kSerialReplyMs) got.clear();
         const std::int64_t deadline = SerialLinkReplyDeadline();
         const auto more = [&] {
             got += static_cast<char>(FrameByte(deadline));
@@ -496,7 +564,7 @@ float TRACORVariableRead(int device, int variable) {
         const std::string what =
             "the read of variable " + std::to_string(variable) + " of device " + std::to_string(device);
         SendCommand(title, what, {5}, std::string(1, '\x05') + TRACOREncodeByte(device) + TRACOREncodeByte(variable),
-                    kReplyMs);
+                    kSerialReplyMs);
         const std::string reply = Await(title, 5, what);
         const int status = StatusOf(title, 5, reply);
         if (status != 1) TracorFail(title, "Bad read status returned from PAC" + TRACORStatusText(status));
@@ -512,7 +580,7 @@ void TRACORVariableWrite(int device, int variable, float value) {
         SendCommand(title, what, {6},
                     std::string(1, '\x06') + TRACOREncodeByte(device) + TRACOREncodeByte(variable) +
                         TRACOREncodeReal(value),
-                    kReplyMs);
+                    kSerialReplyMs);
         const std::string reply = Await(title, 6, what);
         const int status = StatusOf(title, 6, reply);
         if (status != 1) TracorFail(title, "Bad write status returned from PAC" + TRACORStatusText(status));
@@ -548,7 +616,7 @@ void TRACORStopAll() {
     constexpr std::string_view title = "TRACORStopAll";
     TracorGuard(title, [&] {
         const std::string what = "the stop of all activities";
-        SendCommand(title, what, {9}, std::string(1, '\x09'), kReplyMs);
+        SendCommand(title, what, {9}, std::string(1, '\x09'), kSerialReplyMs);
         Await(title, 9, what);
     });
 }
@@ -561,11 +629,17 @@ void TRACORInitInterface() {
             // after it is opened again, or may have gone with the close: the
             // ledger is kept, and a key that owes settles before its next
             // command.
+            // So is the rest of a frame cut off before the close: it comes
+            // after the open, and it is read as the rest of that frame.
             for (int c = 24; c < 24 + TracorTunable(); ++c) GiveUpCommand(c);
             SerialReplyLedger replies = std::move(Tracor.TracorMailboxes);
             replies.Reopened();
+            std::string partial = std::move(Tracor.TracorPartialFrame);
+            const std::int64_t partialAt = Tracor.TracorPartialAt;
             Tracor = {};
             Tracor.TracorMailboxes = std::move(replies);
+            Tracor.TracorPartialFrame = std::move(partial);
+            Tracor.TracorPartialAt = partialAt;
             IOWriteLog("Opening Serial Port...");
             IOWriteLog("Setting Port COM" + Trim(Str(static_cast<int>(Settings.SerialPort))));
             IOWriteLog("Comm Port Settings: " + SerialSettingsText());
@@ -647,9 +721,12 @@ void TRACORSetMotor(std::int16_t motor, float position) {
 }
 
 void TRACORStopAllMotors() {
-    TracorGuard("TRACORStopAllMotors", [&] {
-        for (int s = 1; s <= TracorTunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
-        for (int a = 1; a <= Settings.NumberOfStageMotors; ++a) TRACORVariableWrite(255, 14, static_cast<float>(a));
+    constexpr std::string_view title = "TRACORStopAllMotors";
+    TracorGuard(title, [&] {
+        std::vector<int> devices;
+        for (int s = 1; s <= TracorTunable(); ++s) devices.push_back(15 + s);
+        for (int a = 1; a <= Settings.NumberOfStageMotors; ++a) devices.push_back(a);
+        StopDevices(title, "the stop of all motors", devices);
     });
 }
 
@@ -717,12 +794,10 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
             const double seconds = static_cast<double>(now - Tracor.TracorCountStarts[scaler]) / 1000.0;
             if (now >= Replies().Deadline(command)) {
                 const bool untold = Replies().HoldsUntold(command);
-                Replies().GiveUp(command);
-                TracorFail(title, SerialNoReplyText("TRACOR", "the count on scaler " + Str(scaler),
-                                                    "within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
-                                                        " seconds after its count time of" +
-                                                        Str(Tracor.TracorCountTimes[scaler]) + " seconds",
-                                                    untold));
+                Replies().TimedOut(command);
+                TracorFail(title, SerialNoReplyText("TRACOR", "the count on scaler " + Str(scaler), untold,
+                                                    " after its count time of" + Str(Tracor.TracorCountTimes[scaler]) +
+                                                        " seconds"));
             }
             elapsed = seconds <= 0 ? 0.0001f : static_cast<float>(seconds);
             return false;
@@ -737,8 +812,11 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
 }
 
 void TRACORStopAllCounters() {
-    TracorGuard("TRACORStopAllCounters", [&] {
-        for (int s = 1; s <= TracorTunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
+    constexpr std::string_view title = "TRACORStopAllCounters";
+    TracorGuard(title, [&] {
+        std::vector<int> devices;
+        for (int s = 1; s <= TracorTunable(); ++s) devices.push_back(15 + s);
+        StopDevices(title, "the stop of all counters", devices);
     });
 }
 
@@ -828,9 +906,8 @@ void TRACORROMStartPeak(std::int16_t spectrometer, float size) {
                     TRACOREncodeByte(command) + TRACOREncodeByte(3) +
                         TRACOREncodeReal(Instrument.MotorPositions[spectrometer]) +
                         TRACOREncodeReal(static_cast<float>(std::round(step))) + TRACOREncodeReal(dwell),
-                    std::nullopt);
+                    std::nullopt, SearchPaceMs(dwell));
         Tracor.TracorROMPointIndex[spectrometer] = 1;
-        Tracor.TracorROMDwells[spectrometer] = dwell;
     });
 }
 
@@ -841,24 +918,38 @@ bool TRACORROMWaitPeak(std::int16_t spectrometer) {
         int& index = Tracor.TracorROMPointIndex[spectrometer];
         const bool final = index > Tracor.TracorROMPointCount[spectrometer];
         const int command = TRACORConvertMotorToCommand(spectrometer) + (final ? 8 : 0);
+        const std::int64_t pace = Replies().Pace(command);
         const std::string reply = TRACORCheckPACResponse(command);
         if (reply.empty()) return false;
+        if (!final) {
+            // The search goes on sending whatever this point holds: the next
+            // point is awaited, at the search's pace, before the point is
+            // judged, so that a refusal leaves the rest owed.
+            const int point = index++;
+            if (index <= Tracor.TracorROMPointCount[spectrometer]) Replies().Await(command, SerialReplyLedger::kNoDeadline, pace);
+            const int status = Byte(reply, 0);
+            if (status != 1)
+                TracorFail(title, "Bad status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
+            const float value = RealAt(title, command, reply, 1);
+            // A garbled frame may decode to a finite number no counter holds.
+            if (!kCountReading.Holds(value))
+                TracorRefuse(title, command,
+                             "Point" + Str(point) + " of the peak search of spectrometer" + Str(spectrometer) +
+                                 " holds " + ReadingText(value) + " counts, beyond what a counter holds (" +
+                                 kCountReading.Rule() + ")");
+            if (point <= kTracorMaxPoints) {
+                Tracor.TracorROMPointValues[spectrometer][point] = value;
+                Tracor.TracorROMPointNumbers[spectrometer][point] = static_cast<float>(point);
+                if (Flags.DebugMode)
+                    IOWriteLog("ROM peak center on spectrometer " + Str(spectrometer) + " count " + Str(point) +
+                               " is " + Str(value));
+            }
+            return false;
+        }
         const int status = Byte(reply, 0);
         if (status != 1)
             TracorFail(title, "Bad status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
         const float value = RealAt(title, command, reply, 1);
-        if (!final) {
-            if (index <= kTracorMaxPoints) {
-                Tracor.TracorROMPointValues[spectrometer][index] = value;
-                Tracor.TracorROMPointNumbers[spectrometer][index] = static_cast<float>(index);
-                if (Flags.DebugMode)
-                    IOWriteLog("ROM peak center on spectrometer " + Str(spectrometer) + " count " + Str(index) +
-                               " is " + Str(value));
-            }
-            ++index;
-            if (index <= Tracor.TracorROMPointCount[spectrometer]) Replies().Await(command);
-            return false;
-        }
         IOWriteLog("ROM peak center on spectrometer " + Str(spectrometer) + " centroid is " + Str(value));
         ROMPeakPositions[spectrometer] = value > 0 ? value : 0;
         return true;

@@ -40,8 +40,6 @@ struct TracorState {
     Array1<std::int64_t, MAXSPEC> TracorCountStarts{};
     Array1<int, MAXSPEC> TracorROMPointCount{};
     Array1<int, MAXSPEC> TracorROMPointIndex{};
-    // The dwell of each point of the last controller peak search, seconds.
-    Array1<float, MAXSPEC> TracorROMDwells{};
     std::array<std::array<float, kTracorMaxPoints + 1>, MAXSPEC + 1> TracorROMPointValues{};
     std::array<std::array<float, kTracorMaxPoints + 1>, MAXSPEC + 1> TracorROMPointNumbers{};
 };
