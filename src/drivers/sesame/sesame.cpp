@@ -268,7 +268,8 @@ void SesameProbeLine(std::string_view title, const std::string& before) {
         throw;
     }
     replies.TimedOut(kSesameReplyKey);
-    LineFail(title, SerialNoReplyText("SESAME", kSesameProbe + " (the check of the line before " + before + ")", false));
+    LineFail(title,
+             SerialNoReplyText("SESAME", kSesameProbe + " (the check of the line before " + before + ")", false));
 }
 
 // Settles what the line owes, or holds in doubt, before `before`: the lines
@@ -470,7 +471,7 @@ void SESAMEStopAllMotors() {
         SesameWait(0.2);
         // Whoever stops the controller settles what the commands it stopped
         // owed: a stopped activity answers at once or never.
-        SesameSettleLine(title, "the end of the stop of all motors");
+        LineGuard(title, [&] { SesameSettleLine(title, "the end of the stop of all motors"); });
     });
 }
 
@@ -551,7 +552,7 @@ void SESAMEStopAllCounters() {
         SesameWait(0.2);
         // Whoever stops the controller settles what the commands it stopped
         // owed: a stopped activity answers at once or never.
-        SesameSettleLine(title, "the end of the stop of all counters");
+        LineGuard(title, [&] { SesameSettleLine(title, "the end of the stop of all counters"); });
     });
 }
 

@@ -163,14 +163,9 @@ void FileWaiting(std::string_view title, const std::string& what) {
     }
 }
 
-// Settles what `commands` owe or hold in doubt before `what`: the line is
-// read until their owed replies came, or stayed quiet for the pace each debt
-// carries. A reply of the same number as the next command's, in the same
-// shape, cannot be told from it once that command is out, so nothing goes
-// out while one may still come.
 // The command that tells the line: remote mode, which the program keeps the
-// controller in from its start; its reply names its command and nothing
-// else sends it while the program runs.
+// controller in from its start; its reply names its command, and otherwise
+// only the start and a clear of the line send it.
 constexpr int kTracorProbeCommand = 2;
 
 // Drains what `commands` owe, each debt at its own pace.
@@ -210,8 +205,13 @@ void ProbeLine(std::string_view title, const std::string& what) {
     TracorLineFail(title, SerialNoReplyText("TRACOR", "the check of the line before " + what, false));
 }
 
-// A stop or a failure of the settle leaves the line as any of its reads
-// does: the port's bytes and the mailboxes dropped.
+// Settles what `commands` owe or hold in doubt before `what`: the line is
+// read until their owed replies came, or stayed quiet for the pace each debt
+// carries, and then told by the probe. A reply of the same number as the
+// next command's, in the same shape, cannot be told from it once that
+// command is out, so nothing goes out while one may still come. A stop or a
+// failure of the settle leaves the line as any of its reads does: the
+// port's bytes and the mailboxes dropped.
 void SettleCommands(std::string_view title, const std::string& what, const std::vector<int>& commands) {
     TracorLineGuard(title, [&] {
         if (DrainCommands(title, what, commands) == SerialSettleEnd::Quiet) ProbeLine(title, what);
@@ -926,12 +926,14 @@ bool TRACORROMWaitPeak(std::int16_t spectrometer) {
             // point is awaited, at the search's pace, before the point is
             // judged, so that a refusal leaves the rest owed.
             const int point = index++;
-            if (index <= Tracor.TracorROMPointCount[spectrometer]) Replies().Await(command, SerialReplyLedger::kNoDeadline, pace);
+            if (index <= Tracor.TracorROMPointCount[spectrometer])
+                Replies().Await(command, SerialReplyLedger::kNoDeadline, pace);
             const int status = Byte(reply, 0);
             if (status != 1)
                 TracorFail(title, "Bad status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
             const float value = RealAt(title, command, reply, 1);
-            // A garbled frame may decode to a finite number no counter holds.
+            // A garbled frame may decode to a finite number no counter holds:
+            // the counts' one range says what a count may be.
             if (!kCountReading.Holds(value))
                 TracorRefuse(title, command,
                              "Point" + Str(point) + " of the peak search of spectrometer" + Str(spectrometer) +
