@@ -12,6 +12,7 @@
 #include "base/message_boxes.h"
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/waits.h"
 #include "instrument/serial_port.h"
 
 namespace tarvelin {
@@ -412,28 +413,32 @@ SerialSettleEnd SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<in
     const auto dueBy = [&] { return most([&](int k) { return ledger.DueBy(k); }); };
     if (owed() == 0 && !doubted()) return SerialSettleEnd::Paid;
     std::int64_t seen = arrivals();
-    std::int64_t now = Clock().Milliseconds();
-    std::int64_t quietUntil = std::max(now + pace(), dueBy());
+    const std::int64_t start = Clock().Milliseconds();
+    std::int64_t quietUntil = std::max(start + pace(), dueBy());
     // Each owed reply may take a pace of its own; a line that sends longer
     // than that is not paying what it owes.
-    const std::int64_t limit = std::max(now, dueBy()) + (owed() + 2) * pace();
+    const std::int64_t limit = std::max(start, dueBy()) + (owed() + 2) * pace();
     SerialSettleEnd end = SerialSettleEnd::Paid;
-    for (;;) {
-        if (owed() == 0 && !doubted()) break;
-        if (now >= quietUntil) {
-            end = SerialSettleEnd::Quiet;
-            break;
-        }
-        if (now >= limit) return SerialSettleEnd::KeptSending;
-        PumpEvents();
-        if (Flags.AbortFlag) throw Abort{};
-        pass();
-        now = Clock().Milliseconds();
+    const auto over = [&] {
+        const std::int64_t now = Clock().Milliseconds();
         if (const std::int64_t a = arrivals(); a != seen) {
             seen = a;
             quietUntil = std::max(now + pace(), dueBy());
         }
-    }
+        if (owed() == 0 && !doubted()) return true;
+        end = now >= quietUntil ? SerialSettleEnd::Quiet
+              : now >= limit    ? SerialSettleEnd::KeptSending
+                                : SerialSettleEnd::Paid;
+        return end != SerialSettleEnd::Paid;
+    };
+    // The one wait of the program: events run between the passes, and the
+    // operator's stop ends it; its own limit lies past the settle's.
+    WaitUntil("SerialLinkSettle", "The settle of the serial line", limit - start + kSerialReplyMs, over, [&] {
+        PumpEvents();
+        if (Flags.AbortFlag) throw Abort{};
+        pass();
+    });
+    if (end == SerialSettleEnd::KeptSending) return end;
     for (int k : keys) ledger.WriteOff(k);
     return end;
 }

@@ -102,10 +102,10 @@ public:
 
     // A command of `key` went out and its reply is awaited, until `deadlineMs`
     // (on the program clock's millisecond count) when the command is given up;
-    // should it be given up, the line may stay quiet `paceMs` past its
-    // deadline (or past the give-up, without one) before its reply counts as
-    // lost. A reply of the key that came and was not taken goes; one still to
-    // come is owed ahead of this command's.
+    // should it be given up, its reply is not written off before that
+    // deadline, nor before the line stayed quiet for `paceMs`. A reply of the
+    // key that came and was not taken goes; one still to come is owed ahead
+    // of this command's.
     void Await(int key, std::int64_t deadlineMs = kNoDeadline, std::int64_t paceMs = kSerialReplyMs);
     // A whole reply of `key` came: a reply owed is paid and dropped, one that
     // nobody awaits is dropped, and the awaited one is held for its command.
