@@ -188,21 +188,28 @@ TEST_F(DigitizeTest, TraverseDialogAndPoints) {
     }
 }
 
-TEST_F(DigitizeTest, TraversePointsAreRepeatedSinglePrecisionSums) {
-    DigitizeSettings.TraverseNumberOfPoints = 11;
-    DigitizeSettings.GridStart[1] = 0.1f;
-    DigitizeSettings.GridIncrement[1] = 0.7f;
-    DigitizeSettings.GridStop[1] = 7.1f;
+// Each traverse point is worked out from its index, not summed: across a
+// 50 mm travel the sums of a single-precision 0.1 mm step drift by 0.1 um.
+TEST_F(DigitizeTest, TraversePointsAreWorkedOutFromTheirIndex) {
+    DigitizeSettings.TraverseNumberOfPoints = 501;
+    DigitizeSettings.GridStart[1] = -25;
+    DigitizeSettings.GridStop[1] = 25;
+    DigitizeSettings.GridIncrement[1] = (25.0f - -25.0f) / 500;  // as the dialog's OK keeps it
+    DigitizeSettings.GridStart[2] = DigitizeSettings.GridStop[2] = 3;
     Collected made;
     DigitizeTraversePoints(PositionRecord{}, made.sink());
-    ASSERT_EQ(made.points.size(), 11u);
-    float x = 0.1f;
-    for (std::size_t i = 0; i + 1 < made.points.size(); ++i) {
-        EXPECT_EQ(made.points[i].StageX, x);  // exactly, not x0 + i * dx
-        x += 0.7f;
+    ASSERT_EQ(made.points.size(), 501u);
+    float sum = -25;
+    double sumsDrift = 0;
+    for (std::size_t i = 0; i < made.points.size(); ++i) {
+        const double exact = -25 + 0.1 * static_cast<double>(i);  // the decimal steps
+        EXPECT_NEAR(made.points[i].StageX, exact, 2e-6) << i;  // a single's rounding near 25
+        EXPECT_EQ(made.points[i].StageY, 3.0f) << i;
+        sumsDrift = std::max(sumsDrift, std::fabs(sum - exact));
+        sum += DigitizeSettings.GridIncrement[1];
     }
-    EXPECT_NE(x, 7.1f);  // the sums miss the stop,
-    EXPECT_EQ(made.points.back().StageX, 7.1f);  // where the last point stands
+    EXPECT_GT(sumsDrift, 1e-4) << "what sums would store";
+    EXPECT_EQ(made.points.back().StageX, 25.0f);  // the stop, exactly
 }
 
 // A traverse whose sums round past its stop at the travel's end ends at the
