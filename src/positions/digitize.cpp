@@ -155,10 +155,14 @@ double DigitizeStepTolerance(float step, long steps) {
            (1e-3 + static_cast<double>(FLT_EPSILON) * static_cast<double>(std::max(steps, 0L)));
 }
 
+bool DigitizeSteps::ReachesEnd() const {
+    const double last = static_cast<double>(Start) + static_cast<double>(Steps) * static_cast<double>(Step);
+    return std::fabs(last - static_cast<double>(End)) <= DigitizeStepTolerance(Step, Steps);
+}
+
 float DigitizeSteps::At(long i) const {
-    const double exact = static_cast<double>(Start) + static_cast<double>(i) * static_cast<double>(Step);
-    if (i == Steps && std::fabs(exact - static_cast<double>(End)) <= DigitizeStepTolerance(Step, Steps)) return End;
-    return static_cast<float>(exact);
+    if (i == Steps && ReachesEnd()) return End;
+    return static_cast<float>(static_cast<double>(Start) + static_cast<double>(i) * static_cast<double>(Step));
 }
 
 // ---------------------------------------------------------------- window
@@ -724,10 +728,18 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     const float yIncrement =
         d.GridStart[2] < d.GridStop[2] ? std::fabs(d.GridIncrement[2]) : -std::fabs(d.GridIncrement[2]);
     // Rows from the start Y; forward rows from the start X, reverse rows
-    // from the stop X back towards the start.
+    // from the stop X back towards the start. When the X span is a whole
+    // number of steps a reverse row takes the forward row's columns in
+    // reverse, so that the columns line up to the last bit; otherwise its
+    // columns are offset, starting at the stop X.
     const DigitizeSteps rows{d.GridStart[2], d.GridStop[2], yIncrement, d.GridYSteps};
     const DigitizeSteps forwardRow{d.GridStart[1], d.GridStop[1], xIncrement, d.GridXSteps};
     const DigitizeSteps reverseRow{d.GridStop[1], d.GridStart[1], -xIncrement, d.GridXSteps};
+    const bool wholeRow = forwardRow.ReachesEnd();
+    const auto column = [&](bool forwards, long c) {
+        if (forwards) return forwardRow.At(c);
+        return wholeRow ? forwardRow.At(d.GridXSteps - c) : reverseRow.At(c);
+    };
     // A candidate off the travel is skipped; the caller hears of it.
     const auto offAxes = [&](bool x, bool y, bool z) {
         if (!offTravel) return;
@@ -767,10 +779,9 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     bool forward = true;
     for (long r = 0; r <= d.GridYSteps; ++r) {
         point.StageY = rows.At(r);
-        const DigitizeSteps& row = forward ? forwardRow : reverseRow;
         if (mode == 2) rowReach(point.StageY);
         for (long c = 0; c <= d.GridXSteps; ++c) {
-            point.StageX = row.At(c);
+            point.StageX = column(forward, c);
             ++candidates;
             // Outside the polygon first: a point the polygon leaves out is
             // no point lost off the travel.

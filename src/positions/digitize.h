@@ -102,6 +102,8 @@ struct DigitizeSteps {
     float Start = 0, End = 0, Step = 0;
     long Steps = 0;
     float At(long i) const;
+    // Whether the last point is End: the span a whole number of steps.
+    bool ReachesEnd() const;
 };
 // A thousandth of the step, widened by what a single-precision step may
 // carry over `steps` steps (FLT_EPSILON x steps of it).
