@@ -394,6 +394,35 @@ TEST_F(ImageWindowTest, NothingIsDigitizedWithoutAnImage) {
 }
 
 
+// A traverse of many points clicked corner to corner ends exactly where one
+// of two points does, each point on its even step between: the points are
+// worked out from their index, not summed.
+TEST_F(ImageWindowTest, AnImageTraverseOfManyPointsEndsExactlyOnItsStop) {
+    Acquire();
+    const auto traverse = [&](const char* points) {
+        image->CommandStartTraverse->click();
+        image->Image1_MouseDown(QPointF(0, 0));
+        image->CommandStopTraverse->click();
+        image->Image1_MouseDown(QPointF(256, 256));
+        image->TextNumberofPoints->setText(points);
+        op().answers.push_back(MsgBoxAnswer::Yes);  // append to the points there
+        image->CommandDigitizeTraverse->click();
+    };
+    traverse("2");
+    traverse("301");
+    ASSERT_EQ(PositionGetNumberOfRows(1), 303) << (op().boxes.empty() ? "" : op().boxes.back().text);
+    PositionRecord end, p;
+    PositionGetPosition(1, 2, end);
+    for (std::int16_t k = 0; k <= 300; ++k) {
+        PositionGetPosition(1, static_cast<std::int16_t>(3 + k), p);
+        // 300 microns across in 300 steps, from X 850 and Y 2100 (the top).
+        EXPECT_NEAR(p.StageX, 850 + k, 1e-3) << k;
+        EXPECT_NEAR(p.StageY, 2100 - k * 200.0 / 300, 1e-3) << k;
+    }
+    EXPECT_EQ(p.StageX, end.StageX);
+    EXPECT_EQ(p.StageY, end.StageY);
+}
+
 // On a stage of 0.5 microns per X unit and 2 per Y unit the field of 300 x
 // 200 microns spans 600 X units and 100 Y units about the stage at (1000,
 // 2000); each point clicked on the 256-pixel box is stored at the stage
