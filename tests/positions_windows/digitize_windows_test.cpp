@@ -197,6 +197,37 @@ TEST_F(DigitizeWindowsTest, CancelInTheStatusBoxKeepsThePointsAlreadyMade) {
     EXPECT_FALSE(op().statusAuto.visible);
 }
 
+// From the Digitize window's "Rectangular Grid" on a stage of -25 to 25 mm
+// at 1000 micrometres to the millimetre (the shipped stage): a grid across
+// the whole X travel at 200 um shows and stores all 502 points, the rows
+// ending on both ends of the travel.
+TEST_F(DigitizeWindowsTest, AGridAcrossTheWholeTravelStoresEveryPointItShows) {
+    for (int m = 3; m <= 4; ++m) {
+        Tables.MotLoLimit[m] = -25;
+        Tables.MotHiLimit[m] = 25;
+        Tables.MotUnitsToAngstromMicron[m] = 1000;
+    }
+    MoveStage(0, 0);
+    AddSample(1, 2, 1, "One");
+    Open();
+    test::WhenShown<FormGRID>([](FormGRID* form) {
+        form->TextXStartPosition->setText("-25");
+        form->TextYStartPosition->setText("0");
+        form->TextXStopPosition->setText("25");
+        form->TextYStopPosition->setText("0.2");
+        form->TextXGridStepSizeInMicrons->setText("200");
+        form->TextYGridStepSizeInMicrons->setText("200");
+        EXPECT_EQ(form->LabelTotalPoints->text(), " 502");
+        form->Command1->click();
+    });
+    digitize->Command5->click();
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+    ASSERT_EQ(PositionGetNumberOfRows(1), 502);
+    EXPECT_EQ(Grid()->rowCount(), 502);
+    const auto ends = Rows("SELECT MIN(StageX), MAX(StageX), MIN(StageY), MAX(StageY) FROM Position");
+    EXPECT_EQ(ends, (std::vector<std::string>{"-25|25|0|0.20000000298023224"}));  // 0.2 as a single
+}
+
 TEST_F(DigitizeWindowsTest, TraverseDialogRefusesUntilItsPointsAreValid) {
     AddSample(1, 2, 1, "One");
     Open();
