@@ -98,7 +98,7 @@ Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points) {
     // A transform built on a triangle the coordinates cannot tell from a
     // line carries every position of the set wrongly, by far more than the
     // rounding itself.
-    if (!(m.Height >= m.LeastHeight) || m.Height == 0.0) return Trans3dLayout::InLine;
+    if (!(m.Height >= m.LeastHeight)) return Trans3dLayout::InLine;
     return Trans3dLayout::Triangle;
 }
 
