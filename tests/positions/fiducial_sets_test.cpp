@@ -59,14 +59,14 @@ Points Triangle(float x0, float y0) {
 
 // A coordinate as typed to the last digit a single holds, so that the set
 // saved is the set given.
-std::string Typed(float v) {
+std::string FiducialTypedCoordinate(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
     return text;
 }
 
 // Three points in millimetres, (x, y) each, as the stage holds them.
-Points MillimetreSet(std::initializer_list<std::pair<float, float>> xy) {
+Points FiducialMillimetreSet(std::initializer_list<std::pair<float, float>> xy) {
     Points p{};
     int i = 1;
     for (const auto& [x, y] : xy) {
@@ -640,7 +640,8 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
         FiducialUpdateSets(view);
         edits.push_back([&c](FiducialConfirmFields& f) {
             for (std::size_t i = 0; i < 3; ++i)
-                f.Coordinates[i] = {Typed(c.points[i].first), Typed(c.points[i].second), "0", "0"};
+                f.Coordinates[i] = {FiducialTypedCoordinate(c.points[i].first),
+                                    FiducialTypedCoordinate(c.points[i].second), "0", "0"};
             return true;
         });
         std::int16_t next = 0;
@@ -698,8 +699,9 @@ TEST_F(FiducialSetsTest, AStoredOrImportedSetTheTransformCannotTrustIsRefusedBef
         Points points;
         bool trusted;
     } cases[] = {
-        {"ten micrometre steps along a slant", MillimetreSet({{20, 5}, {20.01f, 5.01f}, {20.02f, 5.02f}}), false},
-        {"a triangle of ten micrometre sides", MillimetreSet({{20, 5}, {20.01f, 5}, {20, 5.01f}}), true},
+        {"ten micrometre steps along a slant", FiducialMillimetreSet({{20, 5}, {20.01f, 5.01f}, {20.02f, 5.02f}}),
+         false},
+        {"a triangle of ten micrometre sides", FiducialMillimetreSet({{20, 5}, {20.01f, 5}, {20, 5.01f}}), true},
     };
     const std::string need = ": a transform needs three points apart and not in one line (their triangle is ";
     for (const Case& c : cases) {
