@@ -1,5 +1,6 @@
 #include "base/trans3d.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -52,17 +53,52 @@ double SquaredLength(const Trans3dVector& v) { return v[1] * v[1] + v[2] * v[2] 
 
 }  // namespace
 
-Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points) {
+Trans3dTriangleMeasure Trans3dMeasureTriangle(const Trans3dPoints& points) {
     Trans3dVector a{}, b{}, n{};
     Edges(points, a, b, n);
     Trans3dVector c{};  // P3 - P1
     for (int k = 1; k <= 3; ++k) c[k] = static_cast<double>(points[3][k]) - static_cast<double>(points[1][k]);
-    if (SquaredLength(a) == 0.0 || SquaredLength(b) == 0.0 || SquaredLength(c) == 0.0)
-        return Trans3dLayout::Coinciding;
-    // |a x b| = |a| |b| sin: a transform built on a sine single precision
-    // cannot tell from 0 carries every position of the set onto a line.
-    constexpr double kSine = 1e-6;
-    if (SquaredLength(n) <= kSine * kSine * SquaredLength(a) * SquaredLength(b)) return Trans3dLayout::InLine;
+    double magnitude = 0.0;  // M below
+    for (int i = 1; i <= MAXFIDPOINTS; ++i)
+        for (int k = 1; k <= 3; ++k) magnitude = std::max(magnitude, std::fabs(static_cast<double>(points[i][k])));
+    Trans3dTriangleMeasure m;
+    const double longest = std::sqrt(std::max({SquaredLength(a), SquaredLength(b), SquaredLength(c)}));
+    m.Coinciding = SquaredLength(a) == 0.0 || SquaredLength(b) == 0.0 || SquaredLength(c) == 0.0;
+    if (!m.Coinciding) m.Height = std::sqrt(SquaredLength(n)) / longest;
+    // What single-precision coordinates can tell. Each coordinate is held as
+    // a single, within half a unit in its last place of the value typed or
+    // read: |dx| <= (eps / 2) M, with eps = FLT_EPSILON and M the largest
+    // magnitude among the points' X, Y and Z. Each of the six entries of the
+    // edge matrix E = [a b] (3 x 2) is a difference of two such values, so
+    // ||dE||_2 <= ||dE||_F <= sqrt(6) eps M. The transform solves the system
+    // whose old side is E completed by the normal n = a x b (the 3 x 3
+    // system; on a two-axis stage Z is 0 and only the 2 x 2 part in X and Y
+    // remains); n is orthogonal to E, so the system is as well conditioned
+    // as E is, and n's own relative error is of the same order. By the
+    // perturbation bound for a linear system (Higham, Accuracy and Stability
+    // of Numerical Algorithms, 2nd ed., Theorem 7.2; Golub and Van Loan,
+    // Matrix Computations, 4th ed., section 2.6.2) the transform's relative
+    // error is at most e / (1 - e), e = ||dE||_2 / sigma_min(E). For the
+    // triangle's least height h (twice its area over its longest side),
+    // sigma_min(E)^2 = |n|^2 / lambda_max(E^T E) >= |n|^2 / (|a|^2 + |b|^2)
+    // >= h^2 / 2, so e <= sqrt(2) sqrt(6) eps M / h = 2 sqrt(3) eps M / h.
+    // Keeping e within kTrans3dTrust (1 %: the rounding of the points alone
+    // moves no position by more than a hundredth of its distance from them)
+    // needs h >= 2 sqrt(3) eps M / kTrans3dTrust, about 346 eps M: 1 um at
+    // 25 mm, so a triangle of 10 um sides anywhere on such a stage is
+    // accepted, while points in a line to within a rounding are not.
+    constexpr double kTrans3dTrust = 0.01;
+    m.LeastHeight = 2.0 * std::sqrt(3.0) * static_cast<double>(FLT_EPSILON) * magnitude / kTrans3dTrust;
+    return m;
+}
+
+Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points) {
+    const Trans3dTriangleMeasure m = Trans3dMeasureTriangle(points);
+    if (m.Coinciding) return Trans3dLayout::Coinciding;
+    // A transform built on a triangle the coordinates cannot tell from a
+    // line carries every position of the set wrongly, by far more than the
+    // rounding itself.
+    if (!(m.Height >= m.LeastHeight)) return Trans3dLayout::InLine;
     return Trans3dLayout::Triangle;
 }
 
@@ -72,7 +108,17 @@ void Trans3dRefuseNoTriangle(std::string_view title, const Trans3dPoints& points
     case Trans3dLayout::Triangle: return;
     case Trans3dLayout::Coinciding:
         Fail(title, "Two or more of the three points of " + what + " are the same point" + std::string(need));
-    case Trans3dLayout::InLine: Fail(title, "The three points of " + what + " lie in one line" + std::string(need));
+    case Trans3dLayout::InLine: {
+        // Points not exactly in line are told how far they are from making
+        // a triangle a transform can trust.
+        const Trans3dTriangleMeasure m = Trans3dMeasureTriangle(points);
+        const std::string narrow =
+            m.Height > 0.0 ? " (their triangle is " + FormatNumber(m.Height, "0.0e+00") +
+                                 " across at its narrowest, where coordinates of this size held in single precision "
+                                 "need at least " + FormatNumber(m.LeastHeight, "0.0e+00") + ")"
+                           : std::string();
+        Fail(title, "The three points of " + what + " lie in one line" + std::string(need) + narrow);
+    }
     }
 }
 

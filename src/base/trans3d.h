@@ -20,14 +20,26 @@ using Trans3dPoint = Array1<float, MAXAXES>;
 using Trans3dVector = Array1<double, 3>;
 using Trans3dMatrix = Array1<Array1<double, 3>, 3>;  // [row][column]
 
-// How three points lie in X, Y and Z: apart (a triangle), two or more of
-// them at one place, or all three in one line (the sine of the angle at the
-// second point below what single-precision coordinates can tell, 1e-6).
+// How three points lie in X, Y and Z as a transform needs them: their
+// triangle's least height (twice its area over its longest side) and the
+// least height single-precision coordinates of their size let a transform
+// trust (the reasoning is at its definition), both in stage units.
+struct Trans3dTriangleMeasure {
+    bool Coinciding = true;  // two or more of the points at one place
+    double Height = 0.0;
+    double LeastHeight = 0.0;
+};
+Trans3dTriangleMeasure Trans3dMeasureTriangle(const Trans3dPoints& points);
+// How three points lie: apart (a triangle), two or more of them at one
+// place, or in one line within what their coordinates can tell (a triangle
+// lower than its least height): the one predicate every check of fiducial
+// points and the transform itself use.
 enum class Trans3dLayout { Triangle, Coinciding, InLine };
 Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points);
 // Refuses, titled `title`, three points that make no triangle, naming them
 // as `what` ("fiducial set 3"): "The three points of fiducial set 3
-// coincide..." or "...lie in one line...".
+// coincide..." or "...lie in one line..." with the triangle's height and
+// the least one needed.
 void Trans3dRefuseNoTriangle(std::string_view title, const Trans3dPoints& points, const std::string& what);
 
 // The transform from the old points to the new ones, with its log lines.

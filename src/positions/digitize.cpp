@@ -1,6 +1,7 @@
 #include "positions/digitize.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -146,6 +147,23 @@ bool StatusAndCancelled(const std::string& line) {
 std::int16_t Row16(long v) { return static_cast<std::int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
 
 }  // namespace
+
+// ---------------------------------------------------------------- steps
+
+double DigitizeStepTolerance(float step, long steps) {
+    return std::fabs(static_cast<double>(step)) *
+           (1e-3 + static_cast<double>(FLT_EPSILON) * static_cast<double>(std::max(steps, 0L)));
+}
+
+bool DigitizeSteps::ReachesEnd() const {
+    const double last = static_cast<double>(Start) + static_cast<double>(Steps) * static_cast<double>(Step);
+    return std::fabs(last - static_cast<double>(End)) <= DigitizeStepTolerance(Step, Steps);
+}
+
+float DigitizeSteps::At(long i) const {
+    if (i == Steps && ReachesEnd()) return End;
+    return static_cast<float>(static_cast<double>(Start) + static_cast<double>(i) * static_cast<double>(Step));
+}
 
 // ---------------------------------------------------------------- window
 
@@ -550,24 +568,17 @@ void DigitizeSaveTraverse(const TraverseFields& f) {
 bool DigitizeTraversePoints(const PositionRecord& base, const DigitizePointSink& add) {
     const DigitizeSettingsState& d = DigitizeSettings;
     PositionRecord point = base;
-    point.StageX = d.GridStart[1];
-    point.StageY = d.GridStart[2];
-    point.StageZ = d.GridStart[3];
     point.StageW = d.GridStart[4];
     const long n = d.TraverseNumberOfPoints;
+    std::array<DigitizeSteps, 3> axes{};
+    for (int k = 1; k <= 3; ++k)
+        axes[static_cast<std::size_t>(k - 1)] = {d.GridStart[k], d.GridStop[k], d.GridIncrement[k], n - 1};
     for (long i = 1; i <= n; ++i) {
         if (StatusAndCancelled("Digitizing position " + BlankLed(i) + " of " + BlankLed(n))) return false;
-        // The sums may round past the stop, which may be an end of the
-        // travel: the last point is the stop typed.
-        if (i == n && n > 1) {
-            point.StageX = d.GridStop[1];
-            point.StageY = d.GridStop[2];
-            point.StageZ = d.GridStop[3];
-        }
+        point.StageX = axes[0].At(i - 1);
+        point.StageY = axes[1].At(i - 1);
+        point.StageZ = axes[2].At(i - 1);
         add(point);
-        point.StageX += d.GridIncrement[1];
-        point.StageY += d.GridIncrement[2];
-        point.StageZ += d.GridIncrement[3];
     }
     return true;
 }
@@ -682,7 +693,8 @@ void DigitizeSaveGrid(const GridFields& f) {
     SaveGridSteps();
 }
 
-long DigitizeCalculate(int mode, int action, const PositionRecord& base, const DigitizePointSink& add) {
+long DigitizeCalculate(int mode, int action, const PositionRecord& base, const DigitizePointSink& add,
+                       DigitizeOffTravel* offTravel) {
     static constexpr std::string_view title = "DigitizeCalculate";
     DigitizeSettingsState& d = DigitizeSettings;
     const int n = d.BoundaryCount;
@@ -711,9 +723,31 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     point.StageZ = MoveStagePointOf(Settings.ZMotor);
     point.StageW = MoveStagePointOf(Settings.WMotor);
 
-    float xIncrement = d.GridStart[1] < d.GridStop[1] ? std::fabs(d.GridIncrement[1]) : -std::fabs(d.GridIncrement[1]);
+    const float xIncrement =
+        d.GridStart[1] < d.GridStop[1] ? std::fabs(d.GridIncrement[1]) : -std::fabs(d.GridIncrement[1]);
     const float yIncrement =
         d.GridStart[2] < d.GridStop[2] ? std::fabs(d.GridIncrement[2]) : -std::fabs(d.GridIncrement[2]);
+    // Rows from the start Y; forward rows from the start X, reverse rows
+    // from the stop X back towards the start. When the X span is a whole
+    // number of steps a reverse row takes the forward row's columns in
+    // reverse, so that the columns line up to the last bit; otherwise its
+    // columns are offset, starting at the stop X.
+    const DigitizeSteps rows{d.GridStart[2], d.GridStop[2], yIncrement, d.GridYSteps};
+    const DigitizeSteps forwardRow{d.GridStart[1], d.GridStop[1], xIncrement, d.GridXSteps};
+    const DigitizeSteps reverseRow{d.GridStop[1], d.GridStart[1], -xIncrement, d.GridXSteps};
+    const bool wholeRow = forwardRow.ReachesEnd();
+    const auto column = [&](bool forwards, long c) {
+        if (forwards) return forwardRow.At(c);
+        return wholeRow ? forwardRow.At(d.GridXSteps - c) : reverseRow.At(c);
+    };
+    // A candidate off the travel is skipped; the caller hears of it.
+    const auto offAxes = [&](bool x, bool y, bool z) {
+        if (!offTravel) return;
+        ++offTravel->Points;
+        offTravel->Axes[1] = offTravel->Axes[1] || x;
+        offTravel->Axes[2] = offTravel->Axes[2] || y;
+        offTravel->Axes[3] = offTravel->Axes[3] || z;
+    };
     // The polygon's reach along the row: a point beyond it is outside
     // whatever the crossing test would find, so a raster over a thin
     // boundary tests few points. The margin keeps points on an edge for the
@@ -744,23 +778,33 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     };
     bool forward = true;
     for (long r = 0; r <= d.GridYSteps; ++r) {
-        if (r > 0) point.StageY += yIncrement;
-        point.StageX = forward ? d.GridStart[1] : d.GridStop[1];
+        point.StageY = rows.At(r);
         if (mode == 2) rowReach(point.StageY);
         for (long c = 0; c <= d.GridXSteps; ++c) {
-            if (c > 0) point.StageX += xIncrement;
+            point.StageX = column(forward, c);
             ++candidates;
-            if (!MiscMotorInBounds(Settings.XMotor, point.StageX) || !MiscMotorInBounds(Settings.YMotor, point.StageY))
-                continue;
+            // Outside the polygon first: a point the polygon leaves out is
+            // no point lost off the travel.
             if (mode == 2) {
                 if (point.StageX < rowMin || point.StageX > rowMax) continue;
                 if (Plan3dIsOutSide(point.StageX, point.StageY, d.BoundaryExteriorX, d.BoundaryExteriorY, n, bx, by))
                     continue;
+            }
+            const bool xOff = !MiscMotorInBounds(Settings.XMotor, point.StageX);
+            const bool yOff = !MiscMotorInBounds(Settings.YMotor, point.StageY);
+            if (xOff || yOff) {
+                offAxes(xOff, yOff, false);
+                continue;
+            }
+            if (mode == 2) {
                 point.StageZ = d.GridUseAveragedZ ? averageZ
                                                   : d.PlaneCoefficients[1] + d.PlaneCoefficients[2] * point.StageX +
                                                         d.PlaneCoefficients[3] * point.StageY;
                 // A stage without a Z axis has no Z travel to leave.
-                if (Settings.NumberOfStageMotors > 2 && !MiscMotorInBounds(Settings.ZMotor, point.StageZ)) continue;
+                if (Settings.NumberOfStageMotors > 2 && !MiscMotorInBounds(Settings.ZMotor, point.StageZ)) {
+                    offAxes(false, false, true);
+                    continue;
+                }
             }
             if (accepted > 6000) Fail(title, "Too many points in grid");
             ++accepted;
@@ -771,9 +815,26 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
             }
         }
         forward = !forward;
-        xIncrement = -xIncrement;
     }
     return accepted;
+}
+
+void DigitizeConfirmOffTravel(const DigitizeOffTravel& off, long accepted) {
+    static constexpr std::string_view title = "DigitizeGrid";
+    if (off.Points <= 0) return;
+    const std::int16_t motors[] = {0, Settings.XMotor, Settings.YMotor, Settings.ZMotor};
+    std::string where;
+    for (int a = 1; a <= 3; ++a) {
+        if (!off.Axes[static_cast<std::size_t>(a)]) continue;
+        if (!where.empty()) where += "; ";
+        where += std::string(1, "XYZ"[a - 1]) + " must be " + MiscMotorTravelText(motors[a]);
+    }
+    const std::string lying = BlankLed(off.Points) + (off.Points == 1 ? " point" : " points") + " of the grid " +
+                              (off.Points == 1 ? "lies" : "lie") + " outside the stage travel (" + where + ")";
+    if (accepted <= 0) Fail(title, "No point of the grid lies within the stage travel:" + lying);
+    if (!DigitizeAsk(title, lying + " and would not be digitized. Do you want to digitize the other" +
+                                BlankLed(accepted) + (accepted == 1 ? " point?" : " points?")))
+        throw Abort{};
 }
 
 void DigitizeGrid(int mode, DigitizeContext& context, const std::function<bool()>& dialog) {
@@ -783,13 +844,16 @@ void DigitizeGrid(int mode, DigitizeContext& context, const std::function<bool()
     if (mode == 2 && d.BoundaryCount < 3) Fail("DigitizeGrid", "You must have at least 3 points to define a polygon");
     const PositionRecord base = DigitizePointTemplate(context.fields);
     // Counted first: a grid the sample cannot hold, or one past the
-    // generator's limit, is refused before anything is stored.
+    // generator's limit, is refused before anything is stored, and points
+    // it would skip off the travel are told before any is.
     long count = 0;
+    DigitizeOffTravel off;
     {
         Hourglass busy;
-        count = DigitizeCalculate(mode, 2, base, {});
+        count = DigitizeCalculate(mode, 2, base, {}, &off);
     }
     DigitizeCheckRoom("DigitizeGrid", context.view, count);
+    DigitizeConfirmOffTravel(off, count);
     if (mode == 2) {
         int boundary = d.BoundaryCount;
         PositionDigitize(2, row, boundary, d.Boundary);
@@ -1090,10 +1154,34 @@ void DigitizeClusterBoundary(int& count, PositionPointArrays& outline, const Sta
         add(-h, h);
         return;
     }
-    const float step = static_cast<float>(6.28318 / count);
+    // Round: from the angle of one step round to the full turn (the
+    // constant 6.28318), the last point at the top.
+    constexpr float kFullTurn = 6.28318f;
+    const DigitizeSteps angles{0, kFullTurn, static_cast<float>(6.28318 / count), count};
     for (int i = 1; i <= count; ++i) {
-        const float a = step * static_cast<float>(i);
+        const float a = angles.At(i);
         add(std::sin(a) * d.ClusterDiameter / 2, std::cos(a) * d.ClusterDiameter / 2);
+    }
+}
+
+void DigitizeClusterCheckTravel(const StageArray& centre) {
+    static constexpr std::string_view title = "DigitizeCluster";
+    const DigitizeSettingsState& d = DigitizeSettings;
+    const float size = d.ClusterShape == 0 ? d.ClusterDiameter : d.ClusterWidth;
+    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor};
+    const float factors[] = {XFactor(title), YFactor(title)};
+    for (std::size_t k = 0; k < 2; ++k) {
+        // Worked out as the points and the outline are (half the size over
+        // the axis's factor off the centre), so that an area that ends on
+        // the travel's end is taken and every point drawn lies within it.
+        const float reach = size / 2 / factors[k];
+        const float low = centre[static_cast<int>(k) + 1] - reach, high = centre[static_cast<int>(k) + 1] + reach;
+        if (MiscMotorInBounds(motors[k], low) && MiscMotorInBounds(motors[k], high)) continue;
+        const std::string label = Trim(Tables.MotorLabels[motors[k]]);
+        Fail(title, "The cluster reaches past the travel of motor " + Str(static_cast<int>(motors[k])) +
+                        (label.empty() ? "" : " " + label) + ": it would lie from " + StrNoBlank(low) + " to " +
+                        StrNoBlank(high) + " (must be " + MiscMotorTravelText(motors[k]) +
+                        "). Move the stage further in or make the cluster smaller.");
     }
 }
 
@@ -1105,6 +1193,7 @@ void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dial
     StageArray centre{};
     const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
     for (int a = 1; a <= 4; ++a) centre[a] = MoveStagePointOf(motors[a - 1]);
+    DigitizeClusterCheckTravel(centre);
     const PositionRecord base = DigitizePointTemplate(context.fields);
     DigitizeRun run(context);
     ClusterEnd end = ClusterEnd::Done;

@@ -90,6 +90,32 @@ struct DigitizeContext {
 // A generated point goes here; a refusal stops the generator (Abort).
 using DigitizePointSink = std::function<void(const PositionRecord&)>;
 
+// The points from `Start` towards `End` by `Step` (its sign the direction),
+// `Steps` steps: every generator's points along an axis (a traverse, a grid
+// or polygon row and column, a cluster outline's angles). Point i is worked
+// out from its index, Start + i x Step in double rounded once to a single,
+// so no rounding gathers along a row; the last one is End itself when
+// Start + Steps x Step lies within DigitizeStepTolerance of it (the span a
+// whole number of steps), so a row typed to the end of the travel ends on
+// that end and not a rounding past it.
+struct DigitizeSteps {
+    float Start = 0, End = 0, Step = 0;
+    long Steps = 0;
+    float At(long i) const;
+    // Whether the last point is End: the span a whole number of steps.
+    bool ReachesEnd() const;
+};
+// A thousandth of the step, widened by what a single-precision step may
+// carry over `steps` steps (FLT_EPSILON x steps of it).
+double DigitizeStepTolerance(float step, long steps);
+
+// The candidates of a grid that lie off the stage travel, which the
+// generator skips: how many, and on which axes (1 X, 2 Y, 3 Z).
+struct DigitizeOffTravel {
+    long Points = 0;
+    std::array<bool, 4> Axes{};  // [1] to [3]
+};
+
 // The point template of the window: grain number (read as a decimal and
 // rounded) and autofocus flag.
 PositionRecord DigitizePointTemplate(const DigitizeFields& fields);
@@ -135,8 +161,8 @@ void DigitizeLoadTraverse(TraverseFields& fields);
 void DigitizeUpdateDistance(TraverseFields& fields);
 void DigitizeUpdateTraverse(int mode, TraverseFields& fields);
 void DigitizeSaveTraverse(const TraverseFields& fields);
-// The traverse's points from its start: N points, each axis grown by its
-// increment in single precision. Returns false when cancelled.
+// The traverse's N points from its start to its stop, each axis by its
+// increment (DigitizeSteps). Returns false when cancelled.
 bool DigitizeTraversePoints(const PositionRecord& base, const DigitizePointSink& add);
 // The "Linear Traverse" command; `dialog` shows the prepared dialog modally
 // and returns false on Cancel.
@@ -184,8 +210,15 @@ PolygonPlotRanges DigitizePlotPolygonRanges();
 
 // The raster (mode 1 rectangular, 2 polygon); action 1 hands each accepted
 // point to `add` with a status line and a look at the stop flag, action 2
-// counts. Returns the accepted points, 0 when stopped early.
-long DigitizeCalculate(int mode, int action, const PositionRecord& base, const DigitizePointSink& add);
+// counts. Returns the accepted points, 0 when stopped early. A point off the
+// stage travel (X, Y, and a polygon's Z) is skipped and, when `offTravel` is
+// given, counted there.
+long DigitizeCalculate(int mode, int action, const PositionRecord& base, const DigitizePointSink& add,
+                       DigitizeOffTravel* offTravel = nullptr);
+// The operator's word on a grid's points off the travel, asked before
+// anything is stored: none within it is refused; otherwise Yes digitizes
+// the `accepted` points within it and No stops (Abort) with nothing stored.
+void DigitizeConfirmOffTravel(const DigitizeOffTravel& off, long accepted);
 // The "Rectangular Grid" (mode 1) and "Polygon Grid" (mode 2) commands.
 void DigitizeGrid(int mode, DigitizeContext& context, const std::function<bool()>& dialog);
 
@@ -219,6 +252,11 @@ ClusterEnd DigitizeClusterGenerate(const StageArray& centre, const PositionRecor
 // The warning of a crowded cluster, saying how many points were kept.
 std::string ClusterCrowdedText(long kept);
 void DigitizeClusterBoundary(int& count, PositionPointArrays& outline, const StageArray& centre);
+// Refuses, before any point is drawn, a cluster about `centre` whose area
+// (its diameter or width across, on X and on Y) reaches past the stage
+// travel: each of its points and its outline would lie within it only by
+// chance.
+void DigitizeClusterCheckTravel(const StageArray& centre);
 void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dialog);
 
 // Stores the points of one command in one transaction, keeping the window

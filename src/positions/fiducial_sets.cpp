@@ -51,6 +51,9 @@ Trans3dPoint StageNow() {
 
 bool RunOpen() { return !Files.RunFileName.empty(); }
 
+// "fiducial set 3", as a refusal about the set's points names it.
+std::string FiducialSetName(std::int16_t set) { return "fiducial set " + StrNoBlank(static_cast<int>(set)); }
+
 // The next free set number of the position database, past every number the
 // open run's samples refer to: a number the run already uses for another
 // mount would tie its samples to the wrong points.
@@ -184,6 +187,10 @@ void FiducialVerify(FiducialSetView& view, PositionView* automate) {
     const std::int16_t set = SelectedOrFail(view, title);
     ReadSet(set);
     FiducialInitializeFiducials(FiducialWork.FiducialNewPoints);
+    // The transform starts from the stored points: a set they make no
+    // trustworthy triangle of (one stored before it was checked) is refused
+    // before the stage is sent to any mark.
+    Trans3dRefuseNoTriangle(title, FiducialWork.FiducialOldPoints, FiducialSetName(set) + " as stored");
     FiducialConfirmFiducials(1);
     FiducialVerifyFiducials(0);
     // The transform is worked out before anything changes: points in line
@@ -216,6 +223,8 @@ bool FiducialLoad(PositionSampleRecord& sample, FiducialPoints& points, Trans3dV
     if (answer == MsgBoxAnswer::Cancel) throw Abort{};
     if (answer != MsgBoxAnswer::Yes) return false;
     FiducialInitializeFiducials(points);
+    Trans3dRefuseNoTriangle("FiducialLoad", FiducialWork.FiducialOldPoints,
+                            "the fiducial set of " + sample.FidDescription);
     const std::int16_t set = NewSetNumber();
     FiducialWork.FiducialEditSetNumber = set;
     FiducialConfirmFiducials(1);
@@ -276,8 +285,7 @@ void FiducialVerifyFiducials(std::int16_t mode) {
     // Marks found at one place or along a line would carry every stored
     // position of the set onto a line.
     Trans3dRefuseNoTriangle(title, FiducialWork.FiducialNewPoints,
-                            "fiducial set " + StrNoBlank(static_cast<int>(FiducialWork.FiducialEditSetNumber)) +
-                                " as found again");
+                            FiducialSetName(FiducialWork.FiducialEditSetNumber) + " as found again");
     Array1<float, MAXFIDPOINTS> x{}, y{}, z{};
     for (int i = 1; i <= MAXFIDPOINTS; ++i) {
         x[i] = FiducialWork.FiducialNewPoints[i][1];
@@ -333,8 +341,7 @@ void FiducialCheckFiducials(const FiducialPoints& points) {
         for (int a = 1; a <= std::max(FiducialSetsStageAxes(), 2); ++a)
             if (!MiscMotorInBounds(FiducialSetsAxisMotor(a), points[i][a], MotorBound::Read))
                 Fail(title, "Fiducials position is out of stage limits");
-    Trans3dRefuseNoTriangle(title, points,
-                            "fiducial set " + StrNoBlank(static_cast<int>(FiducialWork.FiducialEditSetNumber)));
+    Trans3dRefuseNoTriangle(title, points, FiducialSetName(FiducialWork.FiducialEditSetNumber));
 }
 
 }  // namespace tarvelin

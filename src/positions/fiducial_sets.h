@@ -79,7 +79,8 @@ void FiducialView(FiducialSetView& view);
 void FiducialConfirm(FiducialSetView& view, PositionView* automate);
 // "Confirm": re-locates the selected set's points on the stage and moves
 // every position of the set by the transform from the stored points to the
-// re-located ones.
+// re-located ones. Stored points that make no triangle a transform can
+// trust (Trans3dPointsLayout) are refused before the stage moves.
 void FiducialVerify(FiducialSetView& view, PositionView* automate);
 // "Delete": refuses a set that position samples refer to.
 void FiducialDelete(FiducialSetView& view);
@@ -89,7 +90,9 @@ void FiducialDelete(FiducialSetView& view);
 // chooses to transform, the points are re-located on the stage, the sample
 // gets a new set number, `points` the re-located points and `translation`
 // and `rotation` the transform from the file's points; true is returned.
-// No returns false with everything as it was; Cancel throws Abort.
+// No returns false with everything as it was; Cancel throws Abort. File
+// points that make no triangle a transform can trust are refused, naming
+// the file, before the stage moves.
 bool FiducialLoad(PositionSampleRecord& sample, FiducialPoints& points, Trans3dVector& translation,
                   Trans3dMatrix& rotation);
 
@@ -115,8 +118,9 @@ TypedBox FiducialCoordinateBox(int point, int axis);
 // The edit window's "Update" of point row 0..2: the current stage position.
 void FiducialUpdate(int row, FiducialConfirmFields& fields);
 // Refuses new points of the working set (`points`) outside where the
-// stage's axes may read, or that make no triangle (coinciding or in one
-// line), naming the set.
+// stage's axes may read, or that make no triangle (coinciding, or in one
+// line within what their single-precision coordinates can tell), naming
+// the set.
 void FiducialCheckFiducials(const FiducialPoints& points);
 
 }  // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "base/errors.h"
@@ -100,6 +101,7 @@ TEST_F(Trans3dTest, PointsInLineAreRefusedAndLeaveTheTransformAlone) {
     const Trans3dPoints good = Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     const Trans3dPoints inLine = Points({{0, 0, 0}, {1, 1, 0}, {2, 2, 0}});
     const Trans3dPoints coinciding = Points({{3, 3, 3}, {3, 3, 3}, {5, 1, 0}});
+    const Trans3dPoints nearlyInLine = Points({{20, 5, 0}, {20.01f, 5.01f, 0}, {20.02f, 5.02f, 0}});
     struct Case {
         const char* name;
         Trans3dPoints oldPoints, newPoints;
@@ -112,6 +114,8 @@ TEST_F(Trans3dTest, PointsInLineAreRefusedAndLeaveTheTransformAlone) {
         {"old coinciding", coinciding, good, oldText},
         {"new in line", good, inLine, newText},
         {"new coinciding", good, coinciding, newText},
+        {"old in line within a rounding", nearlyInLine, good, oldText},
+        {"new in line within a rounding", good, nearlyInLine, newText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +151,18 @@ TEST_F(Trans3dTest, ThreePointsMakeATriangleOnlyApartAndOffOneLine) {
          Trans3dLayout::InLine},
         {"off by a micrometre in millimetres", Points({{-3, 1, 0}, {0, 1.001f, 0}, {3, 1, 0}}),
          Trans3dLayout::Triangle},
+        // In millimetres on a stage of -25 to 25: a triangle needs a least
+        // height of 2 sqrt(3) FLT_EPSILON M / 1 %, 1.03 um at 25 mm.
+        {"10 um steps along a slant at 20 mm", Points({{20, 5, 0}, {20.01f, 5.01f, 0}, {20.02f, 5.02f, 0}}),
+         Trans3dLayout::InLine},
+        {"10 um sides at 20 mm", Points({{20, 5, 0}, {20.01f, 5, 0}, {20, 5.01f, 0}}), Trans3dLayout::Triangle},
+        {"10 um sides at the travel's corner", Points({{-25, -25, 0}, {-24.99f, -25, 0}, {-25, -24.99f, 0}}),
+         Trans3dLayout::Triangle},
+        {"2 um sides at 25 mm", Points({{25, 25, 0}, {24.998f, 25, 0}, {25, 24.998f, 0}}), Trans3dLayout::Triangle},
+        {"1 um sides at 25 mm", Points({{25, 25, 0}, {24.999f, 25, 0}, {25, 24.999f, 0}}), Trans3dLayout::InLine},
+        {"1 um sides at the origin", Points({{0, 0, 0}, {0.001f, 0, 0}, {0, 0.001f, 0}}), Trans3dLayout::Triangle},
+        {"10 um steps along a slant in Z at 20 mm", Points({{20, 5, 0.2f}, {20.01f, 5, 0.21f}, {20.02f, 5, 0.22f}}),
+         Trans3dLayout::InLine},
     };
     for (const Case& c : cases) EXPECT_EQ(Trans3dPointsLayout(c.points), c.layout) << c.name;
     EXPECT_NO_THROW(Trans3dRefuseNoTriangle("Here", cases[0].points, "the marks"));
@@ -159,6 +175,28 @@ TEST_F(Trans3dTest, ThreePointsMakeATriangleOnlyApartAndOffOneLine) {
     EXPECT_EQ(op().boxes.back().text,
               "The three points of the marks lie in one line: a transform needs three points apart and not in one "
               "line");
+}
+
+// The triangle's least height and the least one its coordinates' size
+// needs, against numbers worked out by hand, and the refusal that tells
+// both for points a little off a line.
+TEST_F(Trans3dTest, ATriangleIsMeasuredAgainstWhatSinglesOfItsSizeCanTell) {
+    const Trans3dTriangleMeasure corner =
+        Trans3dMeasureTriangle(Points({{-25, -25, 0}, {-24.99f, -25, 0}, {-25, -24.99f, 0}}));
+    EXPECT_FALSE(corner.Coinciding);
+    EXPECT_NEAR(corner.Height, 0.01 / std::sqrt(2.0), 1e-6);  // legs of 10 um, to a single's rounding
+    EXPECT_NEAR(corner.LeastHeight, 2 * std::sqrt(3.0) * 1.1920929e-7 * 25 / 0.01, 1e-9);  // 1.0323e-3
+    EXPECT_NEAR(Trans3dMeasureTriangle(Points({{1, 2, -300}, {1, 3, -300}, {2, 2, -300}})).LeastHeight,
+                2 * std::sqrt(3.0) * 1.1920929e-7 * 300 / 0.01, 1e-9);  // Z's magnitude counts too
+    EXPECT_TRUE(Trans3dMeasureTriangle(Points({{3, 3, 3}, {5, 1, 0}, {3, 3, 3}})).Coinciding);
+
+    EXPECT_THROW(Trans3dRefuseNoTriangle("Here", Points({{20, 5, 0}, {20.01f, 5.01f, 0}, {20.02f, 5.02f, 0}}),
+                                         "the marks"),
+                 Abort);
+    EXPECT_EQ(op().boxes.back().text,
+              "The three points of the marks lie in one line: a transform needs three points apart and not in one "
+              "line (their triangle is 1.7e-07 across at its narrowest, where coordinates of this size held in "
+              "single precision need at least 8.3e-04)");
 }
 
 TEST_F(Trans3dTest, LogsThePointsTheMatrixAndTheTranslation) {

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
+#include <sstream>
 
+#include "base/hardware_lookups.h"
 #include "base/instrument_state.h"
 #include "base/operator.h"
 #include "base/random.h"
 #include "base/text.h"
+#include "instrument/demo/demo.h"
 #include "positions/digitize.h"
 #include "positions/digitize_image.h"
 #include "positions/positions_fixture.h"
@@ -188,21 +195,28 @@ TEST_F(DigitizeTest, TraverseDialogAndPoints) {
     }
 }
 
-TEST_F(DigitizeTest, TraversePointsAreRepeatedSinglePrecisionSums) {
-    DigitizeSettings.TraverseNumberOfPoints = 11;
-    DigitizeSettings.GridStart[1] = 0.1f;
-    DigitizeSettings.GridIncrement[1] = 0.7f;
-    DigitizeSettings.GridStop[1] = 7.1f;
+// Each traverse point is worked out from its index, not summed: across a
+// 50 mm travel the sums of a single-precision 0.1 mm step drift by 0.1 um.
+TEST_F(DigitizeTest, TraversePointsAreWorkedOutFromTheirIndex) {
+    DigitizeSettings.TraverseNumberOfPoints = 501;
+    DigitizeSettings.GridStart[1] = -25;
+    DigitizeSettings.GridStop[1] = 25;
+    DigitizeSettings.GridIncrement[1] = (25.0f - -25.0f) / 500;  // as the dialog's OK keeps it
+    DigitizeSettings.GridStart[2] = DigitizeSettings.GridStop[2] = 3;
     Collected made;
     DigitizeTraversePoints(PositionRecord{}, made.sink());
-    ASSERT_EQ(made.points.size(), 11u);
-    float x = 0.1f;
-    for (std::size_t i = 0; i + 1 < made.points.size(); ++i) {
-        EXPECT_EQ(made.points[i].StageX, x);  // exactly, not x0 + i * dx
-        x += 0.7f;
+    ASSERT_EQ(made.points.size(), 501u);
+    float sum = -25;
+    double sumsDrift = 0;
+    for (std::size_t i = 0; i < made.points.size(); ++i) {
+        const double exact = -25 + 0.1 * static_cast<double>(i);  // the decimal steps
+        EXPECT_NEAR(made.points[i].StageX, exact, 2e-6) << i;  // a single's rounding near 25
+        EXPECT_EQ(made.points[i].StageY, 3.0f) << i;
+        sumsDrift = std::max(sumsDrift, std::fabs(sum - exact));
+        sum += DigitizeSettings.GridIncrement[1];
     }
-    EXPECT_NE(x, 7.1f);  // the sums miss the stop,
-    EXPECT_EQ(made.points.back().StageX, 7.1f);  // where the last point stands
+    EXPECT_GT(sumsDrift, 1e-4) << "what sums would store";
+    EXPECT_EQ(made.points.back().StageX, 25.0f);  // the stop, exactly
 }
 
 // A traverse whose sums round past its stop at the travel's end ends at the
@@ -1138,6 +1152,269 @@ TEST_F(DigitizeUnequalAxesTest, RoundClusterOutlineTakesEachAxisFactor) {
         EXPECT_NEAR(outline.X[i], expected[i][0], 1e-2) << i;
         EXPECT_NEAR(outline.Y[i], expected[i][1], 1e-2) << i;
         EXPECT_FLOAT_EQ(outline.Z[i], 7.5f) << i;
+    }
+}
+
+// --- The generators on the shipped stage: -25 to 25 mm, 1000 micrometres
+// to the millimetre.
+
+class DigitizeShippedStageTest : public DigitizeStoreTest {
+protected:
+    void SetUp() override {
+        DigitizeStoreTest::SetUp();
+        UseShippedStage();
+    }
+    // The X and Y columns of the program folder's MOTORS.DAT (travel and
+    // micrometres per unit) onto the fixture's stage motors 3 and 4.
+    static void UseShippedStage() {
+        std::ifstream in(std::string(TARVELIN_PROGRAM_FOLDER) + "/MOTORS.DAT");
+        std::vector<std::vector<std::string>> rows;  // each row's cells before its description
+        std::string line;
+        while (rows.size() < 5 && std::getline(in, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> cells;
+            std::string word;
+            while (words >> word) {
+                const bool label = word.size() >= 2 && word.front() == '"' && word.back() == '"';
+                if (word.front() == '"' && (!label || !rows.empty())) break;
+                cells.push_back(label ? word.substr(1, word.size() - 2) : word);
+            }
+            rows.push_back(cells);
+        }
+        ASSERT_EQ(rows.size(), 5u);
+        for (const auto& [motor, label] : {std::pair{3, "X"}, std::pair{4, "Y"}}) {
+            const auto at = std::find(rows[0].begin(), rows[0].end(), label);
+            ASSERT_NE(at, rows[0].end()) << label;
+            const auto column = static_cast<std::size_t>(at - rows[0].begin());
+            Tables.MotLoLimit[motor] = std::stof(rows[1].at(column));
+            Tables.MotHiLimit[motor] = std::stof(rows[2].at(column));
+            Tables.MotUnitsToAngstromMicron[motor] = std::stof(rows[4].at(column));
+            ASSERT_EQ(Tables.MotLoLimit[motor], -25) << label;
+            ASSERT_EQ(Tables.MotHiLimit[motor], 25) << label;
+            ASSERT_EQ(Tables.MotUnitsToAngstromMicron[motor], 1000) << label;
+        }
+    }
+    static void StandAt(float x, float y) {
+        for (const auto& [motor, v] : {std::pair{3, x}, std::pair{4, y}}) {
+            Instrument.MotorPositions[motor] = v;
+            Demo.DemoTargetPositions[motor] = v;
+        }
+    }
+    static std::vector<PositionRecord> Stored() {
+        std::vector<PositionRecord> out;
+        for (const auto& [n, p] : PositionGetSamplePoints(1)) out.push_back(p);
+        return out;
+    }
+    // `v` within a single's rounding of `from` + a whole number of `step`s.
+    static bool OnTheSteps(float v, double from, double step) {
+        const double steps = std::round((v - from) / step);
+        return std::fabs(v - (from + steps * step)) <= 2e-6;
+    }
+};
+
+// A grid across the whole travel, either way and either axis, stores every
+// point: each on its decimal step, each row and column reaching the typed
+// end exactly, and nothing asked about the travel.
+TEST_F(DigitizeShippedStageTest, AGridAcrossTheWholeTravelStoresEveryPointToItsEnds) {
+    const struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        const char* step;
+        std::size_t points, columns, rows;
+    } cases[] = {
+        {"along X at 100 um", -25, 0, 25, 0.1f, "100", 1002, 501, 2},
+        {"along Y at 100 um", 0, -25, 0.1f, 25, "100", 1002, 2, 501},
+        {"along X at 200 um", -25, 0, 25, 0.2f, "200", 502, 251, 2},
+        {"from the high ends down", 25, 25, -25, 24.9f, "100", 1002, 501, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        AddSample(1, 2, 1, "One");
+        PositionSampleRecord shown;
+        PositionGetSampleData(0, 1, shown, view);
+        op().boxes.clear();
+        DigitizeContext context = Context();
+        DigitizeGrid(1, context, GridDialog(Grid(c.x0, c.y0, c.x1, c.y1, c.step, c.step)));
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+        const std::vector<PositionRecord> points = Stored();
+        ASSERT_EQ(points.size(), c.points);
+        std::set<float> xs, ys;
+        const double step = std::stod(c.step) / 1000;
+        for (const PositionRecord& p : points) {
+            EXPECT_TRUE(OnTheSteps(p.StageX, c.x0, step)) << p.StageX;
+            EXPECT_TRUE(OnTheSteps(p.StageY, c.y0, step)) << p.StageY;
+            xs.insert(p.StageX);
+            ys.insert(p.StageY);
+        }
+        EXPECT_EQ(xs.size(), c.columns);
+        EXPECT_EQ(ys.size(), c.rows);
+        EXPECT_EQ(*xs.begin(), std::min(c.x0, c.x1));
+        EXPECT_EQ(*xs.rbegin(), std::max(c.x0, c.x1));  // 25 exactly, the travel's end
+        EXPECT_EQ(*ys.begin(), std::min(c.y0, c.y1));
+        EXPECT_EQ(*ys.rbegin(), std::max(c.y0, c.y1));
+    }
+}
+
+// A grid whose far columns lie past the travel says how many before it
+// stores any: No stores nothing, Yes stores the rest; a grid wholly past
+// the travel is refused.
+TEST_F(DigitizeShippedStageTest, AGridPartlyOffTheTravelSaysSoBeforeStoringAny) {
+    const std::string partly = " 4 points of the grid lie outside the stage travel (X must be between -25 and 25)";
+    const struct Case {
+        const char* name;
+        float x0, x1;
+        std::vector<MsgBoxAnswer> answers;
+        std::string box;
+        std::size_t stored;
+    } cases[] = {
+        {"No", 24.8f, 25.2f, {MsgBoxAnswer::No},
+         partly + " and would not be digitized. Do you want to digitize the other 6 points?", 0},
+        {"Yes", 24.8f, 25.2f, {MsgBoxAnswer::Yes},
+         partly + " and would not be digitized. Do you want to digitize the other 6 points?", 6},
+        {"none within", 25.1f, 25.3f, {},
+         "No point of the grid lies within the stage travel: 6 points of the grid lie outside the stage travel (X "
+         "must be between -25 and 25)",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        AddSample(1, 2, 1, "One");
+        PositionSampleRecord shown;
+        PositionGetSampleData(0, 1, shown, view);
+        op().boxes.clear();
+        op().answers.assign(c.answers.begin(), c.answers.end());
+        const std::string before = Dump();
+        DigitizeContext context = Context();
+        const auto run = [&] { DigitizeGrid(1, context, GridDialog(Grid(c.x0, 0, c.x1, 0.1f, "100", "100"))); };
+        if (c.stored == 0) {
+            EXPECT_THROW(run(), Abort);
+            EXPECT_EQ(Dump(), before);
+        } else {
+            run();
+        }
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "DigitizeGrid");
+        EXPECT_EQ(op().boxes[0].text, c.box);
+        const std::vector<PositionRecord> points = Stored();
+        ASSERT_EQ(points.size(), c.stored);
+        if (!points.empty()) {
+            const auto [least, most] = std::minmax_element(
+                points.begin(), points.end(), [](const auto& a, const auto& b) { return a.StageX < b.StageX; });
+            EXPECT_EQ(least->StageX, 24.8f);
+            EXPECT_EQ(most->StageX, 25.0f);
+        }
+    }
+}
+
+// A polygon across the whole travel: every row inside it holds each of its
+// inner points on its decimal step, its far end included, and nothing
+// reaches past the travel.
+TEST_F(DigitizeShippedStageTest, APolygonAcrossTheWholeTravelKeepsItsRowsOnTheirSteps) {
+    const struct Case {
+        const char* name;
+        std::vector<std::array<float, 3>> boundary;
+        float x0, y0;
+        std::size_t inner;  // points strictly inside: 2 rows of 499, or 499 rows of 2
+    } cases[] = {
+        {"along X", {{-25, 0, 0}, {25, 0, 0}, {25, 0.3f, 0}, {-25, 0.3f, 0}}, -25, 0, 998},
+        {"along Y", {{0, -25, 0}, {0.3f, -25, 0}, {0.3f, 25, 0}, {0, 25, 0}}, 0, -25, 998},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        AddSample(1, 2, 1, "One");
+        PositionSampleRecord shown;
+        PositionGetSampleData(0, 1, shown, view);
+        op().boxes.clear();
+        DigitizeContext context = Context();
+        DigitizeGrid(2, context, [&] {
+            SetBoundary(c.boundary);
+            PolygonFields f;
+            f.UseAveragedZ = true;
+            f.XStep = f.YStep = "100";
+            DigitizeSaveGrid(f);
+            return true;
+        });
+        // Only the question about many points (500 x 3 steps), answered Yes.
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].text, " 1500 points (assuming a rectangular grid) is a lot of points, are you sure "
+                                      "that you want to digitize this many points?");
+        std::size_t inner = 0;
+        for (const PositionRecord& p : Stored()) {
+            EXPECT_TRUE(OnTheSteps(p.StageX, c.x0, 0.1)) << p.StageX;
+            EXPECT_TRUE(OnTheSteps(p.StageY, c.y0, 0.1)) << p.StageY;
+            EXPECT_TRUE(MiscMotorInBounds(3, p.StageX) && MiscMotorInBounds(4, p.StageY));
+            const bool inX = c.x0 < 0 ? std::fabs(p.StageX) < 24.95f : p.StageX > 0.05f && p.StageX < 0.25f;
+            const bool inY = c.y0 < 0 ? std::fabs(p.StageY) < 24.95f : p.StageY > 0.05f && p.StageY < 0.25f;
+            if (inX && inY) ++inner;
+        }
+        EXPECT_EQ(inner, c.inner);
+    }
+}
+
+// A cluster about the stage: one whose area ends on the travel's end is
+// drawn whole, within it, with its outline; one reaching past it on either
+// axis is refused naming the motor and the travel before a point is drawn.
+TEST_F(DigitizeShippedStageTest, AClusterAtTheTravelsEndIsDrawnWithinItOrRefusedBeforeAnyPoint) {
+    const struct Case {
+        const char* name;
+        float x, y;
+        int shape;
+        std::string refusal;  // "" when drawn
+    } cases[] = {
+        {"round, ending on the X end", 24.9f, 0, 0, ""},
+        {"square, ending on the low Y end", 0, -24.9f, 1, ""},
+        {"round, past the X end", 24.95f, 0, 0,
+         "The cluster reaches past the travel of motor  3 X: it would lie from 24.85 to 25.05 (must be between -25 "
+         "and 25). Move the stage further in or make the cluster smaller."},
+        {"square, past the low Y end", 0, -24.95f, 1,
+         "The cluster reaches past the travel of motor  4 Y: it would lie from -25.05 to -24.85 (must be between "
+         "-25 and 25). Move the stage further in or make the cluster smaller."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        AddSample(1, 2, 1, "One");
+        PositionSampleRecord shown;
+        PositionGetSampleData(0, 1, shown, view);
+        StandAt(c.x, c.y);
+        Randomize(5);
+        op().boxes.clear();
+        const std::string before = Dump();
+        DigitizeContext context = Context();
+        const auto run = [&] {
+            DigitizeCluster(context, [&] {
+                DigitizeClusterSave({"200", "5", "8", true, c.shape, "200", "200"});
+                return true;
+            });
+        };
+        if (!c.refusal.empty()) {
+            EXPECT_THROW(run(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "DigitizeCluster");
+            EXPECT_EQ(op().boxes[0].text, c.refusal);
+            EXPECT_EQ(Dump(), before);
+            EXPECT_TRUE(automateShown.empty()) << "refused before the Automate window is hidden";
+            automateShown.clear();
+            continue;
+        }
+        run();
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+        const std::vector<PositionRecord> points = Stored();
+        EXPECT_EQ(points.size(), 200u);
+        for (const PositionRecord& p : points)
+            EXPECT_TRUE(MiscMotorInBounds(3, p.StageX) && MiscMotorInBounds(4, p.StageY)) << p.StageX << " " << p.StageY;
+        int count = 0;
+        PositionPointArrays outline;
+        PositionDigitize(1, 1, count, outline);
+        EXPECT_EQ(count, c.shape == 0 ? 8 : 4);
+        automateShown.clear();
     }
 }
 

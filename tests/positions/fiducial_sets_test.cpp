@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -53,6 +54,26 @@ Points Triangle(float x0, float y0) {
     p[1][1] = x0, p[1][2] = y0;
     p[2][1] = x0 + 1000, p[2][2] = y0;
     p[3][1] = x0 + 1000, p[3][2] = y0 + 1000;
+    return p;
+}
+
+// A coordinate as typed to the last digit a single holds, so that the set
+// saved is the set given.
+std::string FiducialTypedCoordinate(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+// Three points in millimetres, (x, y) each, as the stage holds them.
+Points FiducialMillimetreSet(std::initializer_list<std::pair<float, float>> xy) {
+    Points p{};
+    int i = 1;
+    for (const auto& [x, y] : xy) {
+        p[i][1] = x;
+        p[i][2] = y;
+        ++i;
+    }
     return p;
 }
 
@@ -550,9 +571,9 @@ TEST_F(FiducialSetsTest, ConfirmRefusesStoredPointsThatAreAllZeroOrInLine) {
     const Case cases[] = {
         {1, "Fiducials positions are all zero, unable to use these coordinates", "FiducialInitializeFiducials"},
         {2,
-         "The three points of fiducial set 2 lie in one line: a transform needs three points apart and not in one "
-         "line",
-         "FiducialCheckFiducials"},
+         "The three points of fiducial set 2 as stored lie in one line: a transform needs three points apart and "
+         "not in one line",
+         "FiducialVerify"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -567,31 +588,51 @@ TEST_F(FiducialSetsTest, ConfirmRefusesStoredPointsThatAreAllZeroOrInLine) {
         ASSERT_NE(refusal, op().boxes.end());
         EXPECT_EQ(refusal->title, c.title);
         EXPECT_EQ(Dump(), before);
+        // Refused before the edit window opens or the stage is sent to a mark.
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(arrivals.empty());
         edits.clear();
         marks.clear();
     }
 }
 
-// Three points at one place or along a line make no transform: a new set
-// of them is refused when saved, and marks found again there are refused
+// Three points at one place or along a line (within what their
+// single-precision coordinates can tell) make no transform: a new set of
+// them is refused when saved, and marks found again there are refused
 // before the set or its positions change; both name the set.
 TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundAgain) {
     struct Case {
         const char* name;
         std::array<std::pair<float, float>, 3> points;
         const char* fault;  // "" for a triangle
+        // For points a little off a line: their triangle's least height and
+        // the least one coordinates of their size need (2 sqrt(3) x
+        // FLT_EPSILON x the largest coordinate / 1 %).
+        std::string narrowest = {};
     } cases[] = {
         {"all three at one place", {{{700, 700}, {700, 700}, {700, 700}}}, "coincide"},
         {"the first and the third at one place", {{{700, 700}, {1700, 700}, {700, 700}}}, "coincide"},
         {"along a slant", {{{0, 0}, {1000, 2000}, {2000, 4000}}}, "line"},
-        {"the middle one off the line by a rounding", {{{-3000, 1000}, {0.125f, 1000.0001f}, {3000, 1000}}}, "line"},
+        // The middle point off the line by the rounding of 1000.0001 to a
+        // single (2 units in the last place, 1.2e-4); 3000 needs 1.2e-1.
+        {"the middle one off the line by a rounding", {{{-3000, 1000}, {0.125f, 1000.0001f}, {3000, 1000}}}, "line",
+         "1.2e-04 across at its narrowest, where coordinates of this size held in single precision need at least "
+         "1.2e-01"},
         {"off the line by a micrometre", {{{-3000, 1000}, {0, 1001}, {3000, 1000}}}, ""},
+        // Steps of 10 um along a slant at 20 mm: what the singles tell of a
+        // triangle (1.7e-7) is rounding; 20.02 needs 8.3e-4.
+        {"ten micrometre steps along a slant at 20 mm", {{{20, 5}, {20.01f, 5.01f}, {20.02f, 5.02f}}}, "line",
+         "1.7e-07 across at its narrowest, where coordinates of this size held in single precision need at least "
+         "8.3e-04"},
+        {"a triangle of ten micrometre sides at 20 mm", {{{20, 5}, {20.01f, 5}, {20, 5.01f}}}, ""},
     };
-    const auto text = [](std::int16_t set, const std::string& fault, bool found) {
+    const auto text = [](std::int16_t set, const Case& c, bool found) {
         const std::string what = "fiducial set " + std::to_string(set) + (found ? " as found again" : "");
         const std::string need = ": a transform needs three points apart and not in one line";
-        return fault == "coincide" ? "Two or more of the three points of " + what + " are the same point" + need
-                                   : "The three points of " + what + " lie in one line" + need;
+        return std::string(c.fault) == "coincide"
+                   ? "Two or more of the three points of " + what + " are the same point" + need
+                   : "The three points of " + what + " lie in one line" + need +
+                         (c.narrowest.empty() ? "" : " (their triangle is " + c.narrowest + ")");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -599,7 +640,8 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
         FiducialUpdateSets(view);
         edits.push_back([&c](FiducialConfirmFields& f) {
             for (std::size_t i = 0; i < 3; ++i)
-                f.Coordinates[i] = {StrPlain(c.points[i].first), StrPlain(c.points[i].second), "0", "0"};
+                f.Coordinates[i] = {FiducialTypedCoordinate(c.points[i].first),
+                                    FiducialTypedCoordinate(c.points[i].second), "0", "0"};
             return true;
         });
         std::int16_t next = 0;
@@ -611,7 +653,7 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
             EXPECT_EQ(Dump(), before);
             ASSERT_FALSE(op().boxes.empty());
             EXPECT_EQ(op().boxes.front().title, "FiducialCheckFiducials");
-            EXPECT_EQ(op().boxes.front().text, text(next, c.fault, false));
+            EXPECT_EQ(op().boxes.front().text, text(next, c, false));
         } else {
             EXPECT_NO_THROW(FiducialMakeNewSet(view));
             EXPECT_EQ(RunOptions.FiducialSetNumber, next);
@@ -633,7 +675,7 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
             EXPECT_THROW(FiducialVerify(view, &automate), Abort);
             EXPECT_EQ(Dump(), before);
             EXPECT_EQ(LastBox().title, "FiducialVerifyFiducials");
-            EXPECT_EQ(LastBox().text, text(2, c.fault, true));
+            EXPECT_EQ(LastBox().text, text(2, c, true));
         } else {
             EXPECT_NO_THROW(FiducialVerify(view, &automate));
             EXPECT_NE(Dump(), before);
@@ -643,6 +685,94 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
         RunOptions.FiducialSetNumber = 0;
         std::filesystem::remove(Files.PositionDatabaseFile);
         PositionOpenNewFile();
+    }
+}
+
+// A set stored before its points were checked, found again with the mount
+// moved by (0.1, 0.05) mm, and the same points as a position file's
+// fiducials: a set the transform cannot trust is refused naming it before
+// the stage is sent to any mark, with nothing written; a triangle of 10 um
+// sides carries a position 3.6 mm away by the shift.
+TEST_F(FiducialSetsTest, AStoredOrImportedSetTheTransformCannotTrustIsRefusedBeforeAnyMove) {
+    const struct Case {
+        const char* name;
+        Points points;
+        bool trusted;
+    } cases[] = {
+        {"ten micrometre steps along a slant", FiducialMillimetreSet({{20, 5}, {20.01f, 5.01f}, {20.02f, 5.02f}}),
+         false},
+        {"a triangle of ten micrometre sides", FiducialMillimetreSet({{20, 5}, {20.01f, 5}, {20, 5.01f}}), true},
+    };
+    const std::string need = ": a transform needs three points apart and not in one line (their triangle is ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        StoreSet(2, c.points, "Mount B");
+        AddSample(1, 2, 1, "Basalt", {Point(23.6f, 5)}, 2);
+        FiducialUpdateSets(view);
+
+        // Confirm: the marks found again where the mount now sits.
+        view.Select(2);
+        ExpectOk();
+        for (int i = 1; i <= 3; ++i) marks.push_back({c.points[i][1] + 0.1f, c.points[i][2] + 0.05f});
+        op().boxes.clear();
+        arrivals.clear();
+        std::string before = Dump();
+        if (c.trusted) {
+            FiducialVerify(view, &automate);
+            const auto rows = Rows("SELECT PosToRow, StageX, StageY FROM Position");
+            ASSERT_EQ(rows.size(), 1u);
+            // Within 1 % of its 3.6 mm from the set: the bound the check keeps.
+            ExpectPoint(rows[0], 1, 23.7f, 5.05f);
+        } else {
+            EXPECT_THROW(FiducialVerify(view, &automate), Abort);
+            EXPECT_EQ(LastBox().title, "FiducialVerify");
+            EXPECT_TRUE(LastBox().text.starts_with("The three points of fiducial set 2 as stored lie in one line" + need))
+                << LastBox().text;
+            EXPECT_TRUE(arrivals.empty());
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(Dump(), before);
+        }
+        edits.clear();
+        marks.clear();
+        shown.clear();
+
+        // Import: the same points as a position file's fiducials.
+        op().answers = {MsgBoxAnswer::Yes};
+        ExpectOk();
+        for (int i = 1; i <= 3; ++i) marks.push_back({c.points[i][1] + 0.1f, c.points[i][2] + 0.05f});
+        op().boxes.clear();
+        arrivals.clear();
+        before = Dump();
+        PositionSampleRecord sample;
+        sample.FidDescription = "/data/MOUNT7.POS";
+        Points points = c.points;
+        Trans3dVector t{};
+        Trans3dMatrix r{};
+        if (c.trusted) {
+            EXPECT_TRUE(FiducialLoad(sample, points, t, r));
+            Trans3dPoint p{};
+            p[1] = 23.6f;
+            p[2] = 5;
+            Trans3dTransformPositionVector(t, r, p);
+            EXPECT_NEAR(p[1], 23.7, 0.036);
+            EXPECT_NEAR(p[2], 5.05, 0.036);
+        } else {
+            EXPECT_THROW(FiducialLoad(sample, points, t, r), Abort);
+            EXPECT_EQ(LastBox().title, "FiducialLoad");
+            EXPECT_TRUE(LastBox().text.starts_with("The three points of the fiducial set of /data/MOUNT7.POS lie in one line" +
+                                                   need))
+                << LastBox().text;
+            EXPECT_TRUE(arrivals.empty());
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(points, c.points);
+            EXPECT_EQ(Dump(), before);
+        }
+        edits.clear();
+        marks.clear();
+        shown.clear();
+        RunOptions.FiducialSetNumber = 0;
     }
 }
 

@@ -237,7 +237,8 @@ TEST_F(TravelEndsTest, AMotorReadBackPastAnEndIsTakenWhereItReads) {
 // A point stored from each source, at an end of the X travel or just past
 // it: at the end it is stored and the automation's move to it is sent; past
 // it nothing is stored and the refusal names the motor, the value and the
-// travel. A grid or polygon raster leaves out what lies off the stage; a
+// travel. A grid or polygon raster says what lies off the stage and, on
+// the operator's word, leaves it out; a
 // stage read just past an end it was sent to is stored at that end.
 TEST_F(TravelEndsTest, APointFromEverySourceIsHeldToTheTravel) {
     Tables.MotUnitsToAngstromMicron[3] = Tables.MotUnitsToAngstromMicron[4] = 1000;  // mm stage, micron steps
@@ -358,12 +359,24 @@ TEST_F(TravelEndsTest, APointFromEverySourceIsHeldToTheTravel) {
                     EXPECT_EQ(Dump(), before);
                     ASSERT_FALSE(op().boxes.empty());
                     const std::string& text = op().boxes.back().text;
-                    const std::string value = source.random ? std::string("Position ") : Str(x);
+                    // A cluster is refused before any point is drawn, for
+                    // the area it would cover.
+                    const std::string value = source.random ? std::string("The cluster reaches past") : Str(x);
                     for (const std::string& named : {std::string(source.motor), value, std::string("between -25.4 and 25.4")})
                         EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
                     continue;
                 }
                 EXPECT_NO_THROW(source.store(x)) << (op().boxes.empty() ? "" : op().boxes.back().text);
+                if (past && source.skips) {
+                    // The raster says what it leaves off the travel, and
+                    // the operator's Yes stores the rest.
+                    const bool asked = std::any_of(op().boxes.begin(), op().boxes.end(), [](const test::ShownBox& b) {
+                        return b.title == "DigitizeGrid" &&
+                               b.text.find("outside the stage travel (X must be between -25.4 and 25.4)") !=
+                                   std::string::npos;
+                    });
+                    EXPECT_TRUE(asked);
+                }
                 const auto stored = PositionGetSamplePoints(
                     std::string(source.name) == ".POS import" ? static_cast<std::int16_t>(2) : std::int16_t{1});
                 ASSERT_FALSE(stored.empty());

@@ -197,6 +197,37 @@ TEST_F(DigitizeWindowsTest, CancelInTheStatusBoxKeepsThePointsAlreadyMade) {
     EXPECT_FALSE(op().statusAuto.visible);
 }
 
+// From the Digitize window's "Rectangular Grid" on a stage of -25 to 25 mm
+// at 1000 micrometres to the millimetre (the shipped stage): a grid across
+// the whole X travel at 200 um shows and stores all 502 points, the rows
+// ending on both ends of the travel.
+TEST_F(DigitizeWindowsTest, AGridAcrossTheWholeTravelStoresEveryPointItShows) {
+    for (int m = 3; m <= 4; ++m) {
+        Tables.MotLoLimit[m] = -25;
+        Tables.MotHiLimit[m] = 25;
+        Tables.MotUnitsToAngstromMicron[m] = 1000;
+    }
+    MoveStage(0, 0);
+    AddSample(1, 2, 1, "One");
+    Open();
+    test::WhenShown<FormGRID>([](FormGRID* form) {
+        form->TextXStartPosition->setText("-25");
+        form->TextYStartPosition->setText("0");
+        form->TextXStopPosition->setText("25");
+        form->TextYStopPosition->setText("0.2");
+        form->TextXGridStepSizeInMicrons->setText("200");
+        form->TextYGridStepSizeInMicrons->setText("200");
+        EXPECT_EQ(form->LabelTotalPoints->text(), " 502");
+        form->Command1->click();
+    });
+    digitize->Command5->click();
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+    ASSERT_EQ(PositionGetNumberOfRows(1), 502);
+    EXPECT_EQ(Grid()->rowCount(), 502);
+    const auto ends = Rows("SELECT MIN(StageX), MAX(StageX), MIN(StageY), MAX(StageY) FROM Position");
+    EXPECT_EQ(ends, (std::vector<std::string>{"-25|25|0|0.20000000298023224"}));  // 0.2 as a single
+}
+
 TEST_F(DigitizeWindowsTest, TraverseDialogRefusesUntilItsPointsAreValid) {
     AddSample(1, 2, 1, "One");
     Open();
@@ -393,6 +424,35 @@ TEST_F(ImageWindowTest, NothingIsDigitizedWithoutAnImage) {
     EXPECT_FALSE(ImageDigitize.ImageInProgress);
 }
 
+
+// A traverse of many points clicked corner to corner ends exactly where one
+// of two points does, each point on its even step between: the points are
+// worked out from their index, not summed.
+TEST_F(ImageWindowTest, AnImageTraverseOfManyPointsEndsExactlyOnItsStop) {
+    Acquire();
+    const auto traverse = [&](const char* points) {
+        image->CommandStartTraverse->click();
+        image->Image1_MouseDown(QPointF(0, 0));
+        image->CommandStopTraverse->click();
+        image->Image1_MouseDown(QPointF(256, 256));
+        image->TextNumberofPoints->setText(points);
+        op().answers.push_back(MsgBoxAnswer::Yes);  // append to the points there
+        image->CommandDigitizeTraverse->click();
+    };
+    traverse("2");
+    traverse("301");
+    ASSERT_EQ(PositionGetNumberOfRows(1), 303) << (op().boxes.empty() ? "" : op().boxes.back().text);
+    PositionRecord end, p;
+    PositionGetPosition(1, 2, end);
+    for (std::int16_t k = 0; k <= 300; ++k) {
+        PositionGetPosition(1, static_cast<std::int16_t>(3 + k), p);
+        // 300 microns across in 300 steps, from X 850 and Y 2100 (the top).
+        EXPECT_NEAR(p.StageX, 850 + k, 1e-3) << k;
+        EXPECT_NEAR(p.StageY, 2100 - k * 200.0 / 300, 1e-3) << k;
+    }
+    EXPECT_EQ(p.StageX, end.StageX);
+    EXPECT_EQ(p.StageY, end.StageY);
+}
 
 // On a stage of 0.5 microns per X unit and 2 per Y unit the field of 300 x
 // 200 microns spans 600 X units and 100 Y units about the stage at (1000,

@@ -368,19 +368,18 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
         const auto dx = static_cast<float>((stop.x() - start.x()) / static_cast<double>(n - 1));
         const auto dy = static_cast<float>((stop.y() - start.y()) / static_cast<double>(n - 1));
         if (dx == 0 && dy == 0) Fail(title, "X and Y traverse increment (distance between points) is zero");
-        auto x = static_cast<float>(start.x());
-        auto y = static_cast<float>(start.y());
+        const DigitizeSteps xs{static_cast<float>(start.x()), static_cast<float>(stop.x()), dx, n - 1};
+        const DigitizeSteps ys{static_cast<float>(start.y()), static_cast<float>(stop.y()), dy, n - 1};
         // A traverse the sample cannot number whole is refused before its
         // first point is stored.
         DigitizeCheckRoom(title, view, n);
         // The traverse's points go to the file in one transaction.
         PositionPointBatch batch;
         for (long i = 1; i <= n; ++i) {
+            const float x = xs.At(i - 1), y = ys.At(i - 1);
             StagePosition(QPointF(x, y), point.StageX, point.StageY);
             DigitizeAddPosition(point, view);
             if (OnPicture(QPointF(x, y))) dots.push_back(QPointF(x, y));
-            x += dx;
-            y += dy;
         }
         batch.End();
         traverseStart_.reset();
