@@ -20,14 +20,9 @@
 #include <unistd.h>
 
 #include "acquisition/acquire_window.h"
-#include "acquisition/element_properties.h"
-#include "acquisition/new_sample.h"
-#include "acquisition/position_count_tick.h"
-#include "analysis/element_editor.h"
 #include "app/demo_counts.h"
 #include "app/startup.h"
 #include "app/tarv_form.h"
-#include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -36,9 +31,7 @@
 #include "base/program_data.h"
 #include "base/random.h"
 #include "base/settings.h"
-#include "database/add_standards.h"
 #include "database/file_information.h"
-#include "database/run_options.h"
 #include "example_runs.h"
 #include "instrument/demo/demo.h"
 #include "instrument/demo/demo_intensities.h"
@@ -85,68 +78,22 @@ ManualClock* clock_ = nullptr;
 ExampleOperator* operator_ = nullptr;
 AcquireRecords records;
 
-// The acquisition window's timer: one tick each interval until nothing runs.
-void TickToEnd() {
-    for (long ticks = 0; AnyTickActivity(); ++ticks) {
-        if (ticks > 10'000'000) throw std::runtime_error("the acquisition never ended");
-        AcquirePositionCountTick(records);
-        clock_->AdvanceSeconds(Settings.RealTimeInterval);
-    }
-}
-
-// The element editor as the operator fills it for the first sample: the
-// elements the new sample brought along deleted, one Element Properties
-// entry per element, then OK.
-void EnterElements(const ExampleRun& run) {
-    SetElementListDialog([&run] {
-        SampleRecord& work = ElementEditor.ElementWorkSample;
-        work.OxideOrElementals = run.oxide ? 1 : 2;
-        for (int chan = work.ChannelCount; chan >= 1; --chan) {
-            GetElmSetElmLoad(chan, work);
-            GetElmSetElmLoadForm();
-            GetElmSetElmDelete();
-            GetElmSetElmSaveElement();
-        }
-        if (work.ChannelCount != 0) throw std::runtime_error("the element editor kept a deleted element");
-        int chan = 0;
-        for (const ExampleElement& e : run.elements) {
-            GetElmSetElmLoad(++chan, work);
-            GetElmSetElmLoadForm();
-            GetElmSetElmChangeElement(e.symbol);
-            GetElmSetElmChangeXRay(e.xray);
-            GetElmSetElmChangeMotor(e.spectrometer);
-            GetElmSetElmChangeCrystal(e.crystal);
-            ElementForm.Cations = std::to_string(e.cations);
-            ElementForm.Oxygens = std::to_string(e.oxygens);
-            GetElmSetElmSaveElement();
-        }
-        for (int c = 1; c <= work.AnalyzedChannelCount; ++c)
-            for (const ExampleElement& e : run.elements)
-                if (work.Symbol[c] == e.symbol) work.StdAssign[c] = static_cast<std::int16_t>(e.standard);
-        GetElmSaveAll();
-        return true;
-    });
-    AcquireButtonClick(AcquireButton::CommandElements);
-    SetElementListDialog({});
-}
-
-void NewSample(std::int16_t type, std::int16_t standard, const std::string& name, const std::string& description) {
-    DataRun(1);
-    NewMakeNewSample(type, standard, name, description, records.WorkingSample);
-}
-
 void Acquire(int lines) {
     for (int line = 0; line < lines; ++line) {
         AcquireButtonClick(AcquireButton::CommandStartSample);
         if (!Flags.SampleInProgress) throw std::runtime_error("the acquisition did not start");
-        TickToEnd();
+        TickExampleToEnd(records, *clock_);
     }
+}
+
+void NewSample(std::int16_t type, std::int16_t standard, const std::string& name, const std::string& description) {
+    NewExampleSample(type, standard, name, description, records.WorkingSample);
 }
 
 void MeasureStandards(const ExampleRun& run, bool first) {
     for (int number : run.standards) {
         NewSample(1, static_cast<std::int16_t>(number), "", "");
-        if (first && number == run.standards.front()) EnterElements(run);
+        if (first && number == run.standards.front()) EnterExampleElements(run);
         Acquire(1);
     }
 }
@@ -161,9 +108,7 @@ void WriteRun(const ExampleRun& run, const std::string& userData, const std::str
     if (Files.RunFileName != file) throw std::runtime_error(std::string("no new run ") + run.file);
     Randomize(kSeed);
 
-    AddStdLoad();
-    for (int number : run.standards) AddStdCheck(static_cast<std::int16_t>(number));
-    AddStdSave();
+    AddExampleStandards(run);
 
     // Opening the acquisition window on a run without a nominal beam asks
     // for one; Yes measures it in the Faraday cup before anything is counted,
@@ -171,7 +116,7 @@ void WriteRun(const ExampleRun& run, const std::string& userData, const std::str
     records.NominalBeamChecked = false;
     AcquireCheckNominal(records.NominalBeamChecked);
     if (!Flags.NominalBeamInProgress) throw std::runtime_error("the nominal beam was not measured");
-    TickToEnd();
+    TickExampleToEnd(records, *clock_);
     if (ProgramData.NominalBeam <= 0) throw std::runtime_error("the nominal beam measured no current");
 
     // The simulator's sensitivity drifts a little through the run, so the

@@ -1,8 +1,10 @@
 #include "acquisition/acquire_sample.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "acquisition/acquire_stop.h"
 #include "acquisition/start_check.h"
@@ -79,6 +81,28 @@ void SendConditions(SampleRecord& sample) {
     StartColumnConditions(sample, StartCounts::SampleLines, SampleGetRowOfSample(sample));
 }
 
+// The row whose drawn composition a sample counts: a continued sample
+// counts the one of the sample it continues, the first row before it of its
+// type that is not itself a continuation.
+std::int16_t AcquireDemoDrawnRow(std::int16_t type, std::int16_t row) {
+    const SampleIndexTable& ix = SampleIndex;
+    if (row < 1 || row > ix.NumberOfSamples) return row;
+    while (row > 1 && MiscStringsAreSame(Trim(ix.SampleNames[row]), "continued") && ix.SampleTypes[row - 1] == type)
+        --row;
+    return row;
+}
+
+// A kept composition fits a sample that analyses the same elements, in any
+// order.
+bool AcquireDemoSameElements(const DemoComposition& percents, const SampleRecord& sample) {
+    if (static_cast<int>(percents.size()) != sample.AnalyzedChannelCount) return false;
+    for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)
+        if (std::none_of(percents.begin(), percents.end(),
+                         [&](const auto& p) { return MiscStringsAreSame(p.first, sample.Symbol[i]); }))
+            return false;
+    return true;
+}
+
 void InstallTickSteps() {
     SetTickStep(TickActivity::Sample, [](AcquireRecords& r) { AcquireDoSample(r); });
     SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
@@ -95,15 +119,31 @@ DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure) {
 void AcquireLoadDemoCounts(AnalysisRecord& analysis, SampleRecord& counted, SampleRecord& standard,
                            const SampleRecord& held, std::int16_t row) {
     if (!acquireSampleDemoCounts) return;
-    DemoIntensityState& d = DemoIntensities;
     // Read before the procedure writes `counted`, which may be `held`.
-    const std::int16_t number = held.Types == 1 ? held.Numbers : 0;
-    const bool same = row > 0 && d.DemoForRow == row && d.DemoForRun == Files.RunFileName;
-    const bool keep = number == 0 && ((held.DataRows > 0 && same) ||
-                                      (held.DataRows == 0 && MiscStringsAreSame(Trim(held.Names), "continued")));
-    if (!keep) acquireSampleDemoCounts(number, analysis, counted, standard);
-    d.DemoForRun = Files.RunFileName;
-    d.DemoForRow = row;
+    if (held.Types == 1 && held.Numbers != 0) {
+        acquireSampleDemoCounts(held.Numbers, analysis, counted, standard, nullptr);
+        return;
+    }
+    const std::int16_t drawnFor = AcquireDemoDrawnRow(held.Types, row);
+    std::vector<DemoDrawnComposition>& drawn = DemoIntensities.DemoDrawnCompositions;
+    const auto kept = std::find_if(drawn.begin(), drawn.end(), [&](const DemoDrawnComposition& d) {
+        return drawnFor > 0 && d.Row == drawnFor && d.Run == Files.RunFileName;
+    });
+    if (kept != drawn.end() && AcquireDemoSameElements(kept->Percents, counted)) {
+        const DemoComposition percents = kept->Percents;
+        acquireSampleDemoCounts(0, analysis, counted, standard, &percents);
+        return;
+    }
+    // None yet, or the sample's elements changed since: a make-up of its
+    // own, kept only once it was counted.
+    acquireSampleDemoCounts(0, analysis, counted, standard, nullptr);
+    if (drawnFor <= 0) return;
+    DemoComposition percents;
+    for (int i = 1; i <= counted.AnalyzedChannelCount; ++i) percents.emplace_back(counted.Symbol[i], counted.ElmPercent[i]);
+    if (kept != drawn.end())
+        kept->Percents = std::move(percents);
+    else
+        drawn.push_back({Files.RunFileName, drawnFor, std::move(percents)});
 }
 
 std::string AcquireSampleLabel(const SampleRecord& sample) {

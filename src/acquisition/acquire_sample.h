@@ -11,6 +11,7 @@
 
 #include "base/analysis_record.h"
 #include "base/sample_record.h"
+#include "instrument/demo/demo_intensities.h"
 
 namespace tarvelin {
 
@@ -61,17 +62,23 @@ void AcquireCheckConditions(const SampleRecord& sample, std::string_view title);
 void AcquireChangeElements(SampleRecord& sample);
 void AcquireChangeConditions(SampleRecord& sample);
 
-// The simulated intensities of a sample (the main program installs them).
+// The simulated intensities of a sample (the main program installs them):
+// a standard's (`standardNumber` above 0) from its own composition in the
+// standards database; otherwise from `composition` when one is given, else
+// from a composition drawn afresh; the percents counted are left in
+// `sample`.
 using DemoCountsProcedure = void (*)(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
-                                     SampleRecord& standard);
+                                     SampleRecord& standard, const DemoComposition* composition);
 DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure);
-// What the simulated instrument counts in an activity on `held`, the run's
-// sample at `row` (0: one the run does not hold), worked out into the
-// record `counted` that the activity counts on (`held` itself, or a scratch
-// copy): a standard counts its own composition; an unknown the
-// demonstration composition drawn for it once, which its later lines and
-// every other activity on it keep, as a continued sample keeps the one of
-// the sample it continues; any other new sample a composition of its own.
+// The one place that decides what the simulated instrument counts in an
+// activity (acquisition, peak center, wavescan, rate meter, PHA scan, ...)
+// on `held`, the run's sample at `row` (0: one the run does not hold),
+// worked out into the record `counted` that the activity counts on (`held`
+// itself, or a scratch copy): a standard always counts its own composition;
+// an unknown or a wavescan the one composition drawn for it the first time
+// anything counted it, which every later activity on it keeps, before its
+// first line and after, as a continued sample keeps the one of the sample it
+// continues; a sample the run does not hold a composition of its own.
 // Nothing without an installed procedure.
 void AcquireLoadDemoCounts(AnalysisRecord& analysis, SampleRecord& counted, SampleRecord& standard,
                            const SampleRecord& held, std::int16_t row);

@@ -38,8 +38,6 @@
 namespace tarvelin {
 namespace {
 
-constinit PHADemoCountsProcedure demoCounts = nullptr;
-
 // Installed during static initialisation by the windows library.
 PHAPlotHook& PlotHook() {
     static PHAPlotHook hook;
@@ -88,12 +86,6 @@ std::vector<std::string> PhaEditorNames(const Array1<Array1<std::string, MAXDETE
 
 }  // namespace
 
-PHADemoCountsProcedure SetPHADemoCountsProcedure(PHADemoCountsProcedure procedure) {
-    const PHADemoCountsProcedure old = demoCounts;
-    demoCounts = procedure;
-    return old;
-}
-
 PHAPlotHook SetPHAPlotHook(PHAPlotHook hook) {
     PHAPlotHook old = std::move(PlotHook());
     PlotHook() = std::move(hook);
@@ -106,7 +98,7 @@ void GetPHALoad(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& sa
     if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, e.Sample);
     if (e.Sample.AnalyzedChannelCount <= 0) Fail("GetPHALoad", "No analyzed elements in current sample");
     if (Settings.InterfaceType == 0) {
-        if (demoCounts) demoCounts(0, analysis, sample, sample2);
+        AcquireLoadDemoCounts(analysis, sample, sample2, sample, SampleGetRowOfSample(sample));
         e.Sample = sample;
     }
     DataCurrent(1, e.Sample);

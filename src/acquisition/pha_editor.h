@@ -60,12 +60,6 @@ struct PHAEditorState {
 
 inline PHAEditorState PHAEditor;
 
-// What the simulated instrument needs to count the demonstration unknown:
-// the application layer installs it.
-using PHADemoCountsProcedure = void (*)(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
-                                        SampleRecord& standard);
-PHADemoCountsProcedure SetPHADemoCountsProcedure(PHADemoCountsProcedure procedure);
-
 void GetPHALoad(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& sample2);
 void GetPHAUpdate(int row);
 // True when the dialog of grid row `row` is loaded and is to be shown.

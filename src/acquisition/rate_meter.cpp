@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/moves.h"
@@ -15,13 +16,13 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
 #include "instrument/realtime.h"
 
 namespace tarvelin {
 
 namespace {
 
-constinit RateDemoCountsProcedure rateDemoCounts = nullptr;
 bool inRateTick = false;
 
 // Integer rounding as the meter has always shown it: halves to even.
@@ -146,18 +147,13 @@ void RateUnload() {
     RateMeterRefreshBeamButtons();
 }
 
-RateDemoCountsProcedure SetRateDemoCountsProcedure(RateDemoCountsProcedure procedure) {
-    const RateDemoCountsProcedure old = rateDemoCounts;
-    rateDemoCounts = procedure;
-    return old;
-}
-
 void RateMeterCommand() {
     AcquireRecords* records = AcquireWindowRecords();
     static AcquireRecords none;
     AcquireRecords& r = records ? *records : none;
-    if (Settings.InterfaceType == 0 && r.WorkingSample.AnalyzedChannelCount > 0 && rateDemoCounts)
-        rateDemoCounts(0, r.Context.Analysis, r.WorkingSample, r.StandardSample);
+    if (Settings.InterfaceType == 0 && r.WorkingSample.AnalyzedChannelCount > 0)
+        AcquireLoadDemoCounts(r.Context.Analysis, r.WorkingSample, r.StandardSample, r.WorkingSample,
+                              SampleGetRowOfSample(r.WorkingSample));
     RateLoad(r.WorkingSample);
 }
 

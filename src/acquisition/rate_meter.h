@@ -89,16 +89,9 @@ bool RateMeterMayCount();
 // activity started meanwhile and needs the beam.
 void RateUnload();
 
-// With the simulated instrument, the simulated intensities of the working
-// sample come from the program's matrix correction, which lies in a layer
-// above; the program installs it here (the rate meter's command runs it
-// before RateLoad when the sample has analysed channels).
-using RateDemoCountsProcedure = void (*)(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
-                                         SampleRecord& standard);
-RateDemoCountsProcedure SetRateDemoCountsProcedure(RateDemoCountsProcedure procedure);
-
 // The acquisition window's "Rate Meter" command up to showing the window:
-// the simulated intensities when they apply, then RateLoad with the window's
+// the simulated intensities of the working sample when they apply
+// (AcquireLoadDemoCounts), then RateLoad with the window's
 // working sample.
 void RateMeterCommand();
 

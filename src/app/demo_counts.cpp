@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "acquisition/acquire_sample.h"
-#include "acquisition/pha_editor.h"
 #include "analysis/standard_kfactors.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
@@ -73,10 +72,22 @@ void ClearSpecifiedChannels(SampleRecord& sample) {
     }
 }
 
+// The analysed channels take the percents of `composition` by symbol (0 for
+// a symbol it does not list), the specified ones none.
+void DemoCountsGiveComposition(SampleRecord& sample, const DemoComposition& composition) {
+    for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
+        sample.ElmPercent[i] = 0;
+        for (const auto& [symbol, percent] : composition)
+            if (MiscStringsAreSame(symbol, sample.Symbol[i])) sample.ElmPercent[i] = percent;
+        if (!sample.CombinedConditionsFlag) CopyChannelConditions(sample, 0, sample, i);
+    }
+    ClearSpecifiedChannels(sample);
+}
+
 }  // namespace
 
 void TarvFormLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
-                            SampleRecord& standard) {
+                            SampleRecord& standard, const DemoComposition* composition) {
     constexpr std::string_view title = "TarvFormLoadDemoCounts";
     if (sample.AnalyzedChannelCount < 1) return;
     DemoIntensityState& d = DemoIntensities;
@@ -85,7 +96,10 @@ void TarvFormLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysi
 
     int slot = kUnknownSlot;
     if (standardNumber < 1) {
-        TarvFormGetDemoComposition(sample);
+        if (composition)
+            DemoCountsGiveComposition(sample, *composition);
+        else
+            TarvFormGetDemoComposition(sample);
         standard = sample;
     } else {
         const RunStandardTable& list = RunStandardList;
@@ -155,16 +169,7 @@ void SetDemoUnknownComposition(DemoComposition composition) { UnknownComposition
 void TarvFormGetDemoComposition(SampleRecord& sample) {
     RunTimeGuard("TarvFormGetDemoComposition", [&] {
         const DemoComposition& given = UnknownComposition();
-        if (!given.empty()) {
-            for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
-                sample.ElmPercent[i] = 0;
-                for (const auto& [symbol, percent] : given)
-                    if (MiscStringsAreSame(symbol, sample.Symbol[i])) sample.ElmPercent[i] = percent;
-                if (!sample.CombinedConditionsFlag) CopyChannelConditions(sample, 0, sample, i);
-            }
-            ClearSpecifiedChannels(sample);
-            return;
-        }
+        if (!given.empty()) return DemoCountsGiveComposition(sample, given);
         double sum = 0;
         for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
             sample.ElmPercent[i] = 100.0f * Rnd();
@@ -183,12 +188,7 @@ void TarvFormGetDemoComposition(SampleRecord& sample) {
 
 }  // namespace tarvelin
 
-// The acquisition computes the simulated intensities of each new sample
-// through this.
+// Every activity on the simulated instrument has the intensities of its
+// sample computed through this, as the acquisition decides the composition.
 extern "C" const bool tarvelin_demo_counts_installed =
     (tarvelin::SetDemoCountsProcedure(&tarvelin::TarvFormLoadDemoCounts), true);
-
-// The PHA editor, below this layer, prepares the simulated intensities of the
-// demonstration unknown through its slot, filled here before main.
-extern "C" const bool tarvelin_pha_demo_counts_installed =
-    (tarvelin::SetPHADemoCountsProcedure(&tarvelin::TarvFormLoadDemoCounts), true);

@@ -19,10 +19,13 @@ namespace tarvelin {
 struct AnalysisRecord;
 
 // `standardNumber` is the sample's number for a standard, 0 or less for an
-// unknown or a wavescan; the analysis record and the standard sample are the
+// unknown or a wavescan, which counts `composition` (element weight percents
+// by symbol) when one is given and a drawn one otherwise, left in the
+// sample's percents; the analysis record and the standard sample are the
 // caller's working records, overwritten in the slot used (48 for an unknown).
+// Which composition an activity counts is decided by AcquireLoadDemoCounts.
 void TarvFormLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
-                            SampleRecord& standard);
+                            SampleRecord& standard, const DemoComposition* composition = nullptr);
 
 // Gives the analysed channels random weight percents adding up to 100 (on an
 // oxide basis, the element percents of random oxide percents), the specified
@@ -33,7 +36,6 @@ void TarvFormGetDemoComposition(SampleRecord& sample);
 // channels of each unknown these element weight percents by symbol (0 for a
 // symbol not listed) instead of random ones. An empty list goes back to
 // random compositions.
-using DemoComposition = std::vector<std::pair<std::string, float>>;
 void SetDemoUnknownComposition(DemoComposition composition);
 
 // The simulated instrument's sensitivity, 1 as built: every intensity of a

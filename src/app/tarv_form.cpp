@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/crystal_positions.h"
 #include "analysis/run_header.h"
 #include "analysis/standard_kfactors.h"
-#include "app/demo_counts.h"
 #include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -212,8 +212,8 @@ void TarvFormOpenOldFile(std::string fileName) {
 
     if (Settings.InterfaceType == 0 && Flags.RealTimeMode && last.AnalyzedChannelCount > 0) {
         try {
-            TarvFormLoadDemoCounts(last.Types == 1 ? last.Numbers : std::int16_t{0}, TarvForm.MainAnalysis, last,
-                                   TarvForm.MainStdSample);
+            AcquireLoadDemoCounts(TarvForm.MainAnalysis, last, TarvForm.MainStdSample, last,
+                                  SampleIndex.NumberOfSamples);
         } catch (const Abort&) {
             TarvFormFileOpenError();
         }

@@ -98,9 +98,10 @@ TEST_F(PeakCentering, IntervalHalvingEndsNearTheSimulatedPeakFromEitherSide) {
 // cps, peak to background 37.6): every point it makes is the one the rule
 // makes from the point before (step from the last point, reversed and halved
 // on a drop beyond counting statistics, stopped below the stop size), checked
-// by replaying the rule over the points. On this flat-topped peak the rule
-// walks past the top in small steps until a drop is significant: within the
-// shipped ten attempts it gives up, with room it centres.
+// by replaying the rule over the points. On this flat-topped peak, with a
+// stop size a twentieth of the start size, the rule walks past the top in
+// small steps until a drop is significant: within ten attempts it gives up,
+// with room it centres.
 TEST_F(PeakCentering, TheIntervalSearchWalksByTheRuleOnAStandardsPeak) {
     const struct Case {
         std::int16_t attempts;
@@ -188,41 +189,58 @@ TEST_F(PeakCentering, TheFirstPeakCenterCountsAtTheSamplesConditions) {
 }
 
 // What the simulated instrument is told to count in each activity on one
-// sample (the standard number worked out for, 0 the demonstration unknown;
-// nothing when it keeps what it counts): a standard its own composition in
-// every peak center and line, the first peak center of the session too; an
-// unknown the composition drawn for it at its first line, kept by its later
-// lines and peak centers until another sample's was worked out meanwhile; a
-// continued sample the one of the sample it continues.
+// sample: a standard its own composition (its number) in every peak center
+// and line, the first peak center of the session too; an unknown the
+// composition drawn for it the first time anything counted it, before its
+// first line or at it, and kept by every later line and peak center, also
+// after another sample's was drawn meanwhile; a continued sample the one of
+// the sample it continues.
 TEST_F(PeakCentering, EveryActivityOnASampleCountsItsOwnSimulatedComposition) {
-    static std::vector<std::int16_t> given;
-    const DemoCountsProcedure kept = SetDemoCountsProcedure(
-        [](std::int16_t number, AnalysisRecord&, SampleRecord&, SampleRecord&) { given.push_back(number); });
+    static std::vector<std::string> told;
+    static int draws;
+    const DemoCountsProcedure kept = SetDemoCountsProcedure([](std::int16_t number, AnalysisRecord&,
+                                                               SampleRecord& sample, SampleRecord&,
+                                                               const DemoComposition* composition) {
+        if (number > 0) {
+            told.push_back(std::to_string(number));
+        } else if (composition) {
+            told.push_back("kept " + std::to_string(static_cast<int>(composition->front().second)));
+        } else {
+            sample.ElmPercent[1] = 10.0f * static_cast<float>(++draws);
+            told.push_back("drawn " + std::to_string(10 * draws));
+        }
+    });
     enum Step { Peak, Line, Elsewhere };
     const struct Case {
         std::int16_t type, number;
         const char* name;
+        bool fresh;  // no composition drawn before
         std::vector<Step> steps;
-        std::vector<std::int16_t> expected;
+        std::vector<std::string> expected;
     } cases[] = {
-        {1, 102, "Iron", {Peak, Peak, Line, Line, Peak}, {102, 102, 102, 102, 102}},
-        {1, 7, "Iron", {Line, Elsewhere, Peak}, {7, 7}},
-        {2, 0, "Steel", {Line, Peak, Line, Peak}, {0}},
-        {2, 0, "Steel", {Line, Elsewhere, Peak, Line}, {0, 0}},
-        {2, 0, "Steel", {Peak, Line}, {0, 0}},
-        {2, 0, "continued", {Line, Line}, {}},
+        {1, 102, "Iron", true, {Peak, Peak, Line, Line, Peak}, {"102", "102", "102", "102", "102"}},
+        {1, 7, "Iron", true, {Line, Elsewhere, Peak}, {"7", "drawn 10", "7"}},
+        {2, 0, "Steel", true, {Line, Peak, Line, Peak}, {"drawn 10", "kept 10", "kept 10", "kept 10"}},
+        {2, 0, "Steel", true, {Line, Elsewhere, Peak, Line}, {"drawn 10", "drawn 20", "kept 10", "kept 10"}},
+        {2, 0, "Steel", true, {Peak, Elsewhere, Line, Peak}, {"drawn 10", "drawn 20", "kept 10", "kept 10"}},
+        {2, 0, "continued", false, {Peak, Line, Line}, {"kept 10", "kept 10", "kept 10"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.number));
-        given.clear();
-        DemoIntensities = {};
+        told.clear();
+        draws = 0;
+        if (c.fresh) DemoIntensities = {};
         SampleRecord s = Sample(c.type, c.name, c.number);
         s.AnalyzedChannelCount = s.ChannelCount = 1;
         const std::int16_t row = Add(s);
         PeakSelections.PeakSelectFlags[1] = true;
         for (const Step step : c.steps) {
             if (step == Elsewhere) {
-                DemoIntensities.DemoForRow = static_cast<std::int16_t>(row + 1);
+                // The rate meter on an unknown the run does not hold yet.
+                SampleRecord other = Sample(2, "Other");
+                other.AnalyzedChannelCount = other.ChannelCount = 1;
+                AcquireLoadDemoCounts(records.Context.Analysis, other, records.StandardSample, other,
+                                      static_cast<std::int16_t>(row + 1));
             } else if (step == Peak) {
                 PeakCenter = {};
                 StartPeak(0);
@@ -234,7 +252,7 @@ TEST_F(PeakCentering, EveryActivityOnASampleCountsItsOwnSimulatedComposition) {
                 Settle();
             }
         }
-        EXPECT_EQ(given, c.expected);
+        EXPECT_EQ(told, c.expected);
     }
     SetDemoCountsProcedure(kept);
 }

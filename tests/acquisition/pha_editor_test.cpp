@@ -14,6 +14,7 @@
 
 #include "acquisition/channel_lookups.h"
 #include "acquisition/current_acquisition.h"
+#include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
@@ -34,14 +35,16 @@ namespace tarvelin {
 namespace {
 
 int demoLoads = 0;
-void CountDemoLoad(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&) { ++demoLoads; }
+void CountDemoLoad(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&, const DemoComposition*) {
+    ++demoLoads;
+}
 
 class PHAEditorTest : public test::EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
         PHAEditor = {};
-        previousDemo_ = SetPHADemoCountsProcedure(&CountDemoLoad);
+        previousDemo_ = SetDemoCountsProcedure(&CountDemoLoad);
         previousPlot_ = SetPHAPlotHook([this](const PHAPlotData& p) { plots.push_back(p); });
         demoLoads = 0;
         Settings.PHAHardwarePresent = true;
@@ -58,7 +61,7 @@ protected:
         GetPHALoad(*analysis_, sample, other_);
     }
     void TearDown() override {
-        SetPHADemoCountsProcedure(previousDemo_);
+        SetDemoCountsProcedure(previousDemo_);
         SetPHAPlotHook(previousPlot_);
         PHAEditor = {};
         Flags.DebugMode = false;
@@ -98,7 +101,7 @@ protected:
     std::vector<PHAPlotData> plots;
 
 private:
-    PHADemoCountsProcedure previousDemo_ = nullptr;
+    DemoCountsProcedure previousDemo_ = nullptr;
     PHAPlotHook previousPlot_;
     std::unique_ptr<AnalysisRecord> analysis_;
     SampleRecord other_;

@@ -13,6 +13,7 @@
 #include "acquisition/channel_lookups.h"
 #include "acquisition/moves.h"
 #include "acquisition/position_count_tick.h"
+#include "acquisition/acquire_sample.h"
 #include "acquisition/rate_meter.h"
 #include "acquisition_fixture.h"
 #include "base/current_crystals.h"
@@ -404,8 +405,8 @@ TEST_F(RateMeterTest, TheCommandPreparesSimulatedCountsForAnalysedChannels) {
     static std::int16_t standard;
     calls = 0;
     standard = -1;
-    const RateDemoCountsProcedure saved =
-        SetRateDemoCountsProcedure([](std::int16_t number, AnalysisRecord&, SampleRecord&, SampleRecord&) {
+    const DemoCountsProcedure saved = SetDemoCountsProcedure(
+        [](std::int16_t number, AnalysisRecord&, SampleRecord&, SampleRecord&, const DemoComposition*) {
             ++calls;
             standard = number;
         });
@@ -435,7 +436,7 @@ TEST_F(RateMeterTest, TheCommandPreparesSimulatedCountsForAnalysedChannels) {
         EXPECT_EQ(RateMeter.Sample.AnalyzedChannelCount, records.WorkingSample.AnalyzedChannelCount);
     }
     SetAcquireWindowRecords(nullptr);
-    SetRateDemoCountsProcedure(saved);
+    SetDemoCountsProcedure(saved);
 }
 
 }  // namespace

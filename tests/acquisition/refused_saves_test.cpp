@@ -16,6 +16,7 @@
 #include "acquisition/count_times.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/peak_editor.h"
+#include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
 #include "acquisition/peak_window.h"
 #include "base/analysis_record.h"
@@ -70,7 +71,7 @@ protected:
         EditorTest::SetUp();
         PHAEditor = {};
         PeakEditor = {};
-        previousDemo_ = SetPHADemoCountsProcedure(nullptr);
+        previousDemo_ = SetDemoCountsProcedure(nullptr);
         Settings.FaradayCountTime = 2;
         RunOptions.UseBeamDriftCorrectionFlag = false;
         for (int c = 1; c <= sample.ChannelCount; ++c) {
@@ -88,7 +89,7 @@ protected:
     }
     void TearDown() override {
         op().onBox = nullptr;
-        SetPHADemoCountsProcedure(previousDemo_);
+        SetDemoCountsProcedure(previousDemo_);
         PHAEditor = {};
         PeakEditor = {};
         PeakWindow = {};
@@ -157,7 +158,7 @@ protected:
     SampleRecord stored;  // the run's last sample as the file holds it
 
 private:
-    PHADemoCountsProcedure previousDemo_ = nullptr;
+    DemoCountsProcedure previousDemo_ = nullptr;
     test::Restore<CountTimesEditor> times_{CountTimes};
     test::Restore<AcquisitionOptionsEditor> options_{AcquisitionOptions};
 };

@@ -454,29 +454,27 @@ TEST_F(SampleAcquisition, ALineWritesTheElementPositionFileOnceWithEveryCountItS
     EXPECT_EQ(recorded, expected);
 }
 
-TEST_F(SampleAcquisition, SimulatedIntensitiesOnlyForTheFirstLineAndNoneForContinued) {
-    struct Case {
-        const char* name;
-        bool lineThere;
-        bool computed;
-    };
-    const Case cases[] = {
-        {"first line", false, true},
-        {"second line", true, false},
-        {"continued", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Add(Sample(2, c.name));
-        if (c.lineThere) {
-            Start();
-            RunToEnd();
-        }
+// Each line of an unknown counts the composition drawn for it at its first
+// line, worked out again for the line, as a continued sample counts the one
+// of the sample it continues; another unknown draws one of its own.
+TEST_F(SampleAcquisition, EachLineCountsTheCompositionDrawnAtTheFirst) {
+    Add(Sample(2, "Drawn"));
+    Start();
+    const float first = DemoIntensities.DemoPeakIntensities[1];
+    EXPECT_GT(first, 0.0f);
+    RunToEnd();
+    for (const char* name : {"second line", "continued"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "continued") Add(Sample(2, name));
         DemoIntensities.DemoPeakIntensities[1] = -7;
         Start();
-        EXPECT_EQ(DemoIntensities.DemoPeakIntensities[1] != -7, c.computed);
+        EXPECT_EQ(DemoIntensities.DemoPeakIntensities[1], first);
         RunToEnd();
     }
+    Add(Sample(2, "Another"));
+    Start();
+    EXPECT_NE(DemoIntensities.DemoPeakIntensities[1], first);
+    RunToEnd();
 }
 
 TEST_F(SampleAcquisition, PauseFreezesContinueResumesCancelStoresNothing) {

@@ -17,6 +17,7 @@
 #include "acquisition/current_acquisition.h"
 #include "acquisition/editor_fixture.h"
 #include "acquisition/peak_editor.h"
+#include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
 #include "acquisition/windows/FormGETPEAK.h"
 #include "acquisition/windows/FormGETPHA.h"
@@ -33,7 +34,7 @@
 namespace tarvelin {
 namespace {
 
-void NoDemoLoad(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&) {}
+void NoDemoLoad(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&, const DemoComposition*) {}
 
 class EditorWindowsTest : public test::EditorTest {
 protected:
@@ -41,14 +42,14 @@ protected:
         EditorTest::SetUp();
         PeakEditor = {};
         PHAEditor = {};
-        previousDemo_ = SetPHADemoCountsProcedure(&NoDemoLoad);
+        previousDemo_ = SetDemoCountsProcedure(&NoDemoLoad);
         records_ = std::make_unique<AcquireRecords>();
         records_->WorkingSample = sample;
         SetAcquireWindowRecords(records_.get());
     }
     void TearDown() override {
         SetAcquireWindowRecords(nullptr);
-        SetPHADemoCountsProcedure(previousDemo_);
+        SetDemoCountsProcedure(previousDemo_);
         PeakEditor = {};
         PHAEditor = {};
         EditorTest::TearDown();
@@ -63,7 +64,7 @@ protected:
     }
 
 private:
-    PHADemoCountsProcedure previousDemo_ = nullptr;
+    DemoCountsProcedure previousDemo_ = nullptr;
     std::unique_ptr<AcquireRecords> records_;
 };
 

@@ -18,6 +18,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/acquisition_fixture.h"
 #include "acquisition/moves.h"
+#include "acquisition/acquire_sample.h"
 #include "acquisition/rate_meter.h"
 #include "acquisition/stage_map.h"
 #include "acquisition/windows/FormACQUIRE.h"
@@ -289,9 +290,9 @@ TEST_F(StageRateWindowsTest, TheMeterShowsTheRatesItCounts) {
     records.WorkingSample = s;
     SetAcquireWindowRecords(&records);
     // The simulated intensities are this test's own.
-    const RateDemoCountsProcedure saved = SetRateDemoCountsProcedure(nullptr);
+    const DemoCountsProcedure saved = SetDemoCountsProcedure(nullptr);
     ShowFormRATEMETER();
-    SetRateDemoCountsProcedure(saved);
+    SetDemoCountsProcedure(saved);
     SetAcquireWindowRecords(nullptr);
     FormRATEMETER* meter = LoadedFormRATEMETER();
     ASSERT_NE(meter, nullptr);

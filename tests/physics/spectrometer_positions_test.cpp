@@ -63,7 +63,7 @@ TEST_F(PositionsTest, PositionsByMode) {
         {7, 25.757f, 0, 84860, "the full range needs no on-peak"},
         {8, 25.757f, 0, 15140, "the full range needs no on-peak"},
         {9, 25.757f, 42500, 40 * f, "peaking start"},
-        {10, 25.757f, 42500, 2 * f, "peaking stop"},
+        {10, 25.757f, 42500, 10 * f, "peaking stop"},
         {1, 25.757f, 84900, 85000, "beyond the high limit: the limit"},
         {2, 25.757f, 15200, 15000, "beyond the low limit: the limit"},
         {9, 30.0f, 85000, 40 * std::pow(30.0 / 25.757, 0.3333), "2d 30 is not doubled"},

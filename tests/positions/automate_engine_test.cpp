@@ -1937,7 +1937,7 @@ struct SimulatedPeaks {
 };
 SimulatedPeaks simulatedPeaks;
 
-void SimulatedPeakCounts(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&) {
+void SimulatedPeakCounts(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&, const DemoComposition*) {
     for (int c = 1; c <= 2; ++c) {
         const auto i = static_cast<std::size_t>(c - 1);
         DemoIntensities.DemoPeakIntensities[c] = simulatedPeaks.peak[i];

@@ -16,7 +16,6 @@
 #include "acquisition/acquire_sample.h"
 #include "acquisition/move_window.h"
 #include "acquisition/pha_editor.h"
-#include "acquisition/rate_meter.h"
 #include "acquisition/wavescan.h"
 #include "analysis/element_editor.h"
 #include "analysis/sample_data.h"
@@ -133,12 +132,6 @@ const std::vector<Installation>& Installations() {
         {"tarvelin_peak_center_installed", {"AcquireStartPeak"}, {}},
         {"tarvelin_wavescan_acquisition_installed", {"AcquireStartWavescan", "AcquireStartQuickscan"}, {}},
         {"tarvelin_demo_counts_installed", {}, {{"SetDemoCountsProcedure", &Filled<&SetDemoCountsProcedure>}}},
-        {"tarvelin_pha_demo_counts_installed",
-         {},
-         {{"SetPHADemoCountsProcedure", &Filled<&SetPHADemoCountsProcedure>}}},
-        {"tarvelin_rate_demo_counts_installed",
-         {},
-         {{"SetRateDemoCountsProcedure", &Filled<&SetRateDemoCountsProcedure>}}},
         {"tarvelin_custom_format_installed", {"AutomateCustomFormat1Load"}, {}},
         {"tarvelin_user_start_stop_installed",
          {},

@@ -6,11 +6,25 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/one_based.h"
 #include "base/sample_record.h"
 
 namespace tarvelin {
+
+// A make-up by element symbol, in element weight percents.
+using DemoComposition = std::vector<std::pair<std::string, float>>;
+
+// The composition drawn for the unknown or wavescan at `Row` of run `Run`,
+// by the symbols of its analysed elements: every activity on that sample
+// counts it, before its first line and after.
+struct DemoDrawnComposition {
+    std::string Run;
+    std::int16_t Row = 0;
+    DemoComposition Percents;
+};
 
 struct DemoIntensityState {
     PerChannel<float> DemoPeakIntensities{};
@@ -22,11 +36,8 @@ struct DemoIntensityState {
     // Background = a + b Zbar + c Zbar^2, by spectrometer 0..9 (0 the fixed
     // spectrometers), columns a, b, c.
     FixedArray<Array1<float, 3>, 0, 9> DemoBackgroundCoefficients{};
-    // The run and its row of the sample these were worked out for (row 0:
-    // none), so that every activity on one unknown counts the composition
-    // drawn for it.
-    std::string DemoForRun;
-    std::int16_t DemoForRow = 0;
+    // The compositions drawn so far, one per sample of a run.
+    std::vector<DemoDrawnComposition> DemoDrawnCompositions;
 };
 
 inline DemoIntensityState DemoIntensities;
