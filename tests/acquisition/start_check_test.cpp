@@ -57,12 +57,15 @@ struct Fault {
 };
 
 // The sample's conditions on each of its channels, Fe's (on spectrometer 1)
-// then made 150 kV, its acquisition disabled when `disabled`.
+// then made 150 kV, its acquisition disabled when `disabled`. A line of a
+// combined-conditions sample counts nothing on the fixed spectrometer: Si's
+// acquisition is disabled.
 void CombinedFeAt150kV(SampleRecord& s, bool disabled) {
     SampleConditionsToChannels(s);
     s.CombinedConditionsFlag = true;
     s.KiloVoltsArray[1] = 150;
     s.DisableAcqFlag[1] = disabled ? 1 : 0;
+    s.DisableAcqFlag[2] = 1;
 }
 
 constexpr const char* kFeAt150kV =
@@ -232,6 +235,67 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
                 EXPECT_NE(box.text.find(below ? "(at least 0.1 s)" : "(at most 600 s)"), std::string::npos)
                     << box.text;
             }
+        }
+}
+
+// A line of a combined-conditions sample would count its element on the
+// fixed spectrometer (Si) under whichever conditions the column holds for a
+// tunable one: the sample's start refuses it before it moves or sends
+// anything, in the words the fixed counter refuses it with. Si disabled, or
+// the sample not combined, the line starts; the other starts count nothing
+// on the fixed spectrometer and start the combined sample.
+TEST_F(StartChecks, ACombinedSampleCountingOnAFixedSpectrometerIsRefusedAtTheStart) {
+    struct Case {
+        const char* what;
+        bool combined, siDisabled;
+    };
+    const Case cases[] = {
+        {"combined, Si counted", true, false},
+        {"combined, Si disabled", true, true},
+        {"not combined, Si counted", false, false},
+    };
+    for (const StartInfo& info : kStarts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(info.title) + (info.start == Act::PreScan ? " (pre-scan)" : "") + ", " + c.what);
+            const Fault arranged{"", [&c](Act, SampleRecord& s) {
+                                     SampleConditionsToChannels(s);
+                                     s.CombinedConditionsFlag = c.combined;
+                                     s.DisableAcqFlag[2] = c.siDisabled ? 1 : 0;
+                                 },
+                                 ""};
+            Arrange(info, arranged);
+            const bool refused = info.start == Act::Sample && c.combined && !c.siDisabled;
+            if (!refused) {
+                op().boxes.clear();
+                EXPECT_NO_THROW(Run(info.start));
+                for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+                EXPECT_TRUE(Running());
+                AcquireStop(StopMode(info.start));
+                Settle();
+                op().boxes.clear();
+                continue;
+            }
+            const std::int16_t samples = SampleIndex.NumberOfSamples;
+            const long lines = Rows("Line");
+            const float beam = Instrument.LastSentBeamCurrent;
+            const bool beamOn = Instrument.BeamOn;
+            const float fe = Instrument.MotorPositions[1], x = Instrument.MotorPositions[3];
+            test::RecordingDriver& recorder = Recorder();
+            op().boxes.clear();
+            EXPECT_THROW(Run(info.start), Abort);
+            RestoreDriver();
+            EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front().what;
+            EXPECT_FALSE(Running());
+            EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+            EXPECT_EQ(Rows("Line"), lines);
+            EXPECT_EQ(Instrument.LastSentBeamCurrent, beam);
+            EXPECT_EQ(Instrument.BeamOn, beamOn);
+            EXPECT_EQ(Instrument.MotorPositions[1], fe);
+            EXPECT_EQ(Instrument.MotorPositions[3], x);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "AcquireStartSample");
+            EXPECT_EQ(op().boxes[0].text, "Combined condition samples cannot include fixed spectrometer elements");
+            op().boxes.clear();
         }
 }
 

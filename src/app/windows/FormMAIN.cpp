@@ -647,9 +647,10 @@ void FormMAIN::CloseAs(UnloadMode mode) {
 void FormMAIN::closeEvent(QCloseEvent* event) {
     const UnloadMode mode = unloadMode_;
     inCloseEvent_ = true;
-    const bool asking = std::exchange(ActivityStart.CloseAsking, true);
-    const CloseOutcome outcome = CloseRequest(mode);
-    ActivityStart.CloseAsking = asking;
+    const CloseOutcome outcome = [&] {
+        const CloseOwnWork own;
+        return CloseRequest(mode);
+    }();
     inCloseEvent_ = false;
     if (outcome == CloseOutcome::Closed) {
         event->accept();
@@ -663,6 +664,9 @@ void FormMAIN::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    // The operator kept the program: what the close ended may start again.
+    // The system's close is never kept for good.
+    if (outcome == CloseOutcome::Kept && !systemClose_) ActivityStart.ProgramClosing = false;
     if (outcome == CloseOutcome::TryAgain)
         QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
     else if (systemClose_)
@@ -710,6 +714,15 @@ FormMAIN::CloseOutcome FormMAIN::CloseRequest(UnloadMode mode) {
         if (analysing() || AnyActivityOrStart()) return CloseOutcome::TryAgain;
     }
     closeAfterStop_ = false;
+    // A wait or loop that lets events run lies beneath this close (a move,
+    // a backlash approach, a detector exchange, a delay of the column): the
+    // program is marked as closing, which ends every wait as Stop would, and
+    // the run and the instrument are closed from the main loop once it has
+    // unwound, so that it never asks a closed interface again.
+    if (PumpingEvents()) {
+        ActivityStart.ProgramClosing = true;
+        return CloseOutcome::TryAgain;
+    }
     // A system close that came under the operator's questions closes as the
     // system's: the run is left as it is and nothing more is asked.
     const bool systemMode = mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;

@@ -11,6 +11,7 @@
 #include "base/message_boxes.h"
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/waits.h"
 #include "instrument/serial_port.h"
 
 namespace tarvelin {
@@ -136,7 +137,7 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
         PumpEvents();
         // A stop ends the read before it takes a byte, so that no byte of a
         // reply under way is lost to the replies that follow it.
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         QSerialPort* port = SerialLinkTheLink().port.get();
         if (!port || !port->isOpen()) return false;
         SerialPortLook(*port, kSerialLookMilliseconds);
@@ -148,7 +149,7 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
         }
         if (const int code = RaisedEvent())
             IOMsgBox(SerialEventText(code), MsgBoxStyle::Exclamation, "CommSerialPort");
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         if (got) return true;
         if (Clock().Milliseconds() >= deadlineMs) return false;
     }
@@ -180,7 +181,7 @@ bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped,
         // The controller was still talking: quiet means nothing more after a
         // pass of events and a short look.
         PumpEvents();
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         const std::int64_t more = SerialLinkDiscard(seen);
         dropped += more;
         if (more == 0 && !SerialLinkAwaitBytes(kSerialLookMilliseconds)) break;
@@ -200,7 +201,7 @@ bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
         port->read(at >= 0 ? at + 1 : seen.size());
         if (const int code = RaisedEvent())
             IOMsgBox(SerialEventText(code), MsgBoxStyle::Exclamation, "CommSerialPort");
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         if (at >= 0) return true;
         if (Clock().Milliseconds() >= deadlineMs) return false;
     }
@@ -374,7 +375,7 @@ bool SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<int>& keys, s
         if (now >= quietUntil) break;
         if (now >= limit) return false;
         PumpEvents();
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         pass();
         now = Clock().Milliseconds();
         if (const std::int64_t a = arrivals(); a != seen) {

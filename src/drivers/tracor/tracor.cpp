@@ -15,6 +15,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "drivers/serial/serial_link.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
@@ -163,7 +164,7 @@ std::int64_t QuietMs(const std::vector<int>& commands) {
 void FileWaiting(std::string_view title, const std::string& what) {
     const std::int64_t deadline = SerialLinkReplyDeadline();
     PumpEvents();
-    if (Flags.AbortFlag) throw Abort{};
+    if (WaitStopped()) throw Abort{};
     while (!Tracor.TracorReadInProgress && SerialLinkAwaitBytes(kSerialLookMilliseconds)) {
         if (Clock().Milliseconds() >= deadline)
             TracorLineFail(title, "The TRACOR controller kept sending for more than " +
@@ -445,7 +446,7 @@ std::string TRACORStringInput() {
 std::string TRACORCheckPACResponse(int command) {
     constexpr std::string_view title = "TRACORCheckPACResponse";
     PumpEvents();
-    if (Flags.AbortFlag) throw Abort{};
+    if (WaitStopped()) throw Abort{};
     if (!Tracor.TracorReadInProgress && SerialLinkWaiting() > 0) {
         std::string body;
         {
