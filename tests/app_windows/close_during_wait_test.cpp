@@ -11,11 +11,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -57,6 +59,8 @@ float CloseWaitStep(std::int16_t motor) {
     const float third = (Tables.MotHiLimit[motor] - Tables.MotLoLimit[motor]) / 3;
     return Instrument.MotorPositions[motor] < CloseWaitAcross(motor, 0.5f) ? third : -third;
 }
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 const WaitCase kCloseWaits[] = {
     {"ManualMove", [] {}, [] { MoveMotorIncrement(true, Settings.XMotor, CloseWaitStep(Settings.XMotor)); }},
@@ -126,11 +130,16 @@ protected:
         }
     }
 
-    // Lets the main loop run until the window has closed; a bounded number
-    // of passes, not a time.
+    // Lets the main loop run, each pass waiting for an event, until `done`;
+    // a bounded number of passes, not a time. A heartbeat keeps every pass
+    // short should nothing else come.
+    void RunTheLoopUntil(const std::function<bool()>& done) {
+        QTimer heartbeat;
+        heartbeat.start(5);
+        for (int i = 0; i < 4000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     void LetTheCloseFinish() {
-        for (int i = 0; i < 2000 && window->isVisible(); ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        RunTheLoopUntil([this] { return !window->isVisible(); });
     }
 
     std::unique_ptr<FormMAIN> window;
@@ -210,11 +219,10 @@ TEST_F(CloseDuringWaitFixture, AKeptCloseLetsTheProgramGoOn) {
     EXPECT_THROW(RealTimeSetConditions(40, 20, 20, 1, 0, ""), Abort);
     onPump = nullptr;
     EXPECT_LT(clock().Milliseconds() - firstAtMs, 1000);
-    EXPECT_TRUE(op().boxes.empty()) << "asked under the wait";
+    for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << "asked under the wait: " << b.title << ": " << b.text;
 
     op().answers.push_back(MsgBoxAnswer::No);
-    for (int i = 0; i < 2000 && op().boxes.empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    RunTheLoopUntil([this] { return !op().boxes.empty(); });
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "TarvFormCloseFile");
     op().boxes.clear();

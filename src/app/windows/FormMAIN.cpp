@@ -489,8 +489,10 @@ void FormMAIN::MenuFileArray_Click(int index) {
 void FormMAIN::menuFileExit_Click() {
     // The run stays open under a running analysis, acquisition or automation
     // until it has stopped: the close asks the close box's question and
-    // stops it through the common stop before the run is closed.
-    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress || AnyTickActivity()) {
+    // stops it through the common stop before the run is closed. So it does
+    // under a wait that let this command run: the close ends the wait and
+    // closes the run once it has unwound.
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress || AnyTickActivity() || PumpingEvents()) {
         CloseAs(UnloadMode::FormCode);
         return;
     }
