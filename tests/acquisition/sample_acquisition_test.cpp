@@ -636,10 +636,13 @@ TEST_F(SampleAcquisition, ASampleWhoseElementsDisagreeWithItsConditionsIsNotMeas
              s.ColumnConditionStrings = "WDS low";
              for (int c = 1; c <= 2; ++c) s.ColumnConditionStringArray[c] = "wds LOW";
          }, ""},
+        // A combined line counts nothing on the fixed spectrometer: Si's
+        // acquisition is disabled.
         {"combined conditions",
          [](SampleRecord& s) {
              s.CombinedConditionsFlag = true;
              s.BeamCurrentArray[2] = 30;
+             s.DisableAcqFlag[2] = 1;
          },
          ""},
     };
