@@ -6,6 +6,7 @@
 #include "acquisition/acquire_stop.h"
 #include "acquisition/beam_current.h"
 #include "acquisition/moves.h"
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
@@ -126,6 +127,9 @@ void SetAutomationEnded(std::function<void()> told) { AutomationEnded() = std::m
 void AcquirePositionCountTick(AcquireRecords& records) {
     if (!Flags.RealTimeMode || Flags.BusyFlag || RunOptions.AutomatePaused) return;
     if (inTick) return;
+    // Once the program is closing, no tick reads the instrument for nothing:
+    // a running activity's tick still sees its stop.
+    if (CloseEndsWhatRuns() && !AnyTickActivity()) return;
     const TickRunning running(inTick);
     // A run-time error of a step is the step's own to report; the tick only
     // shows one while debugging.

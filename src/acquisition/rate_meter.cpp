@@ -123,7 +123,9 @@ void RateUpdate() {
 }
 
 bool RateMeterMayCount() {
-    return !AnyTickActivity() && !Flags.BusyFlag && !RunOptions.AutomatePaused && !AcquirePositionCountTickRunning();
+    // Once the program is closing, nothing is counted.
+    return !AnyTickActivity() && !Flags.BusyFlag && !RunOptions.AutomatePaused && !AcquirePositionCountTickRunning() &&
+           !CloseEndsWhatRuns();
 }
 
 bool RateMeterTick() {

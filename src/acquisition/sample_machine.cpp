@@ -387,6 +387,18 @@ void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, cons
 
 bool SampleChannelCounted(std::int16_t chan, const SampleRecord& sample) { return !AcquisitionDisabled(sample, chan); }
 
+std::int16_t SampleFixedChannel(std::int16_t f, const SampleRecord& sample) {
+    const std::int16_t c = RealTimeGetFixedChannel(f, sample);
+    return c > 0 && SampleChannelCounted(c, sample) ? c : std::int16_t{0};
+}
+
+std::int16_t CombinedFixedChannel(const SampleRecord& sample) {
+    if (!sample.CombinedConditionsFlag) return 0;
+    for (int f = 1; f <= SampleMachineFixed(); ++f)
+        if (const std::int16_t c = SampleFixedChannel(static_cast<std::int16_t>(f), sample); c > 0) return c;
+    return 0;
+}
+
 std::string_view StateName(StateNameList list, std::int16_t index) {
     if (index < 1 || index > static_cast<std::int16_t>(list.size())) return {};
     return list[static_cast<std::size_t>(index - 1)];
@@ -547,10 +559,9 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
         const std::int16_t L = SampleMachineLine(sample);
         const bool selfCalibration = SelfCalibrationElement(c, sample);
         if (e.FixedStartPending[f]) {
-            // Refused before the counter is touched.
-            if (sample.CombinedConditionsFlag)
-                Fail(kFixedTitle, "Combined condition samples cannot include fixed spectrometer elements",
-                     MsgBoxStyle::Stop);
+            // Refused before the counter is touched (the start refuses it
+            // first).
+            if (CombinedFixedChannel(sample) > 0) Fail(kFixedTitle, std::string(kCombinedFixedRefusal), MsgBoxStyle::Stop);
             RealTimeSetPHAParameters(f, sample.BaseLine[c], sample.Window[c], sample.Gain[c], sample.Bias[c],
                                      sample.InteDiffMode[c], sample.DeadTime[c]);
             RealTimeSetDetector(f, sample.DetectorSlitSize[c], sample.DetectorSlitPosition[c],
@@ -615,8 +626,8 @@ void AcquireDoSample(AcquireRecords& records) {
 
         for (int fi = 1; fi <= SampleMachineFixed(); ++fi) {
             const auto f = static_cast<std::int16_t>(fi);
-            const std::int16_t c = RealTimeGetFixedChannel(f, sample);
-            if (c <= 0 || !SampleChannelCounted(c, sample)) continue;
+            const std::int16_t c = SampleFixedChannel(f, sample);
+            if (c <= 0) continue;
             bool done = false;
             AcquireDoSampleFixed(done, f, c, sample);
             if (!done) fixedDone = false;

@@ -77,6 +77,20 @@ inline constexpr int kMaxSpectrometers = 9;
 // channel whose acquisition is not disabled.
 bool SampleChannelCounted(std::int16_t chan, const SampleRecord& sample);
 
+// The channel fixed counter `f` counts in a line of `sample`: the first fixed
+// channel of the counter's element, 0 when it counts none (no such channel,
+// or its acquisition disabled).
+std::int16_t SampleFixedChannel(std::int16_t f, const SampleRecord& sample);
+
+// The first channel a fixed counter would count in a line of a
+// combined-conditions sample, 0 when none: the column is set to each tunable
+// element's conditions in turn, so a fixed counter would count under
+// whichever it found. The start refuses such a sample before anything moves,
+// and the fixed counter before it counts, both in these words.
+std::int16_t CombinedFixedChannel(const SampleRecord& sample);
+inline constexpr std::string_view kCombinedFixedRefusal =
+    "Combined condition samples cannot include fixed spectrometer elements";
+
 // The engine's state for the sample being acquired; reset by the start.
 struct SampleEngineState {
     Array1<std::int16_t, kMaxSpectrometers> SpecAcquisitionOrder{};

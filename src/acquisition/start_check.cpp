@@ -116,6 +116,10 @@ float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts) {
 
 void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
                         std::int16_t channel, std::string_view named) {
+    // A fixed counter would count under whichever conditions the column
+    // holds for the tunable channels.
+    if (CountingOf(counts).FixedCount && CombinedFixedChannel(sample) > 0)
+        Fail(title, std::string(kCombinedFixedRefusal), MsgBoxStyle::Exclamation);
     // A scan of one channel asks nothing of the others.
     if (channel <= 0) CurrentCheckRealTime(sample);
     const StartChannels channels = ChannelsOf(sample, counts, channel);

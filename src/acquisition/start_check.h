@@ -5,7 +5,8 @@
 // channels the activity counts, by the same predicate it names them to the
 // column with, the conditions are ones the instrument can be set to
 // (AcquireCheckSendable), every count it will ask of the interface is one it
-// counts, and every scan stays within travel.
+// counts, and every scan stays within travel; a line of a
+// combined-conditions sample counts nothing on a fixed spectrometer.
 
 #include <cstdint>
 #include <string>

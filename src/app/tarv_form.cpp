@@ -147,6 +147,8 @@ void TarvFormExtendedFormat() {
 }
 
 void InstrumentShutdown() {
+    // Its steps run whole, their waits too, though the program is closing.
+    const CloseOwnWork own;
     // A window that drives the instrument on its own timer stops, and leaves
     // the beam as it leaves it, while the interface is still open.
     ShutdownStep("FormRATEMETER", [] { MainWindow().UnloadWindow("FormRATEMETER"); });

@@ -13,8 +13,10 @@ bool AnyTickActivity() {
 
 bool AnyActivityOrStart() { return AnyTickActivity() || ActivityStart.ActivityStarting; }
 
+bool CloseEndsWhatRuns() { return ActivityStart.ProgramClosing && !ActivityStart.CloseAsking; }
+
 void StopAtQuestionWhenClosing() {
-    if (ActivityStart.ProgramClosing && !ActivityStart.CloseAsking) throw Abort{};
+    if (CloseEndsWhatRuns()) throw Abort{};
 }
 
 }  // namespace tarvelin

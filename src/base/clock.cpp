@@ -36,6 +36,9 @@ std::function<void()>& Pump() {
     return pump;
 }
 
+// How many PumpEvents calls are running, one inside another.
+constinit int clockPumpDepth = 0;
+
 }  // namespace
 
 double DaysFromDateTime(const QDateTime& dt) {
@@ -147,8 +150,16 @@ void PumpEvents() {
     // An event run inside a database transaction could start another writer
     // inside it: while one is open the events wait.
     if (OperatorHeldFirmly()) return;
+    struct Depth {
+        Depth() { ++clockPumpDepth; }
+        ~Depth() { --clockPumpDepth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth;
     Pump()();
 }
+
+bool PumpingEvents() { return clockPumpDepth > 0; }
 
 std::function<void()> SetEventPump(std::function<void()> pump) {
     auto previous = std::move(Pump());

@@ -61,6 +61,10 @@ std::unique_ptr<ClockSource> SetClock(std::unique_ptr<ClockSource> clock);
 
 // Processes pending window and timer events once.
 void PumpEvents();
+// Whether an event runs inside PumpEvents: a wait or loop lies beneath it
+// and goes on when the event returns, so that what it works on (the run, the
+// instrument's interface) must outlive the event.
+bool PumpingEvents();
 // Replaces the pump; an empty function restores the Qt pump. Returns the old one.
 std::function<void()> SetEventPump(std::function<void()> pump);
 

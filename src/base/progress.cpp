@@ -1,5 +1,6 @@
 #include "base/progress.h"
 
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/waits.h"
 
@@ -26,7 +27,7 @@ bool StatusFormCancelled(ProgressWindow window) { return StatusCancelFlagOf(wind
 void StatusFormStep(ProgressWindow window, std::string_view text) {
     StatusFormLabel(window, text);
     MiscDoEvents(1);
-    if (StatusFormCancelled(window)) throw Abort{};
+    if (StatusFormCancelled(window) || CloseEndsWhatRuns()) throw Abort{};
 }
 
 void StatusFormWaitNext() {
@@ -37,7 +38,7 @@ void StatusFormWaitNext() {
     StatusFormLabel(window, "Click Next button when ready...");
     while (!StatusFlags.AnalyzeNextFlag) {
         MiscDoEvents(1);
-        if (StatusFormCancelled(window)) {
+        if (StatusFormCancelled(window) || CloseEndsWhatRuns()) {
             StatusFormHide(window);
             StatusFormEnableNext(false);
             throw Abort{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/globals.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr double kLastDay = 2958466.0;
 }  // namespace
 
+bool WaitStopped() { return Flags.AbortFlag || CloseEndsWhatRuns(); }
+
 void MiscDelay(double seconds, double startDays) {
     RunTimeGuard("MiscDelay", [&] {
         // A wait that could never end (or never begin) is refused, not
@@ -23,6 +26,7 @@ void MiscDelay(double seconds, double startDays) {
         if (std::isnan(seconds) || !std::isfinite(startDays)) ThrowRunTimeError(kInvalidCall);
         if (!(seconds > 0)) return;
         if (!std::isfinite(seconds) || startDays + seconds / 86400.0 >= kLastDay) ThrowRunTimeError(kOverflow);
+        if (CloseEndsWhatRuns()) throw Abort{};
         Hourglass busy;
         // A start in the past is now: a caller never gets a wait that ends
         // at once without letting events run.
@@ -32,7 +36,7 @@ void MiscDelay(double seconds, double startDays) {
         for (;;) {
             if (Clock().Milliseconds() > endMs) return;
             PumpEvents();
-            if (Flags.AbortFlag) throw Abort{};
+            if (WaitStopped()) throw Abort{};
         }
     });
 }
@@ -49,6 +53,8 @@ std::string WaitLimitText(std::int64_t limitMs) {
 void WaitUntil(std::string_view title, std::string_view what, std::int64_t limitMs,
                const std::function<bool()>& done, const std::function<void()>& between) {
     const std::int64_t start = Clock().Milliseconds();
+    // Once the program is closing the instrument is not asked again.
+    if (CloseEndsWhatRuns()) throw Abort{};
     while (!done()) {
         if (Clock().Milliseconds() - start > limitMs)
             Fail(title, std::string(what) + " is not done after " + WaitLimitText(limitMs),
@@ -57,16 +63,17 @@ void WaitUntil(std::string_view title, std::string_view what, std::int64_t limit
         else if (Settings.RealTimeInterval > 0) MiscDelay(Settings.RealTimeInterval, Clock().Now());
         else MiscDelay2(1);
         // A pause of the caller's own may not look at the stop itself.
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
     }
 }
 
 void MiscDelay2(std::int32_t passes) {
     RunTimeGuard("MiscDelay2", [&] {
         Hourglass busy;
+        if (passes > 0 && CloseEndsWhatRuns()) throw Abort{};
         for (std::int32_t i = 0; i < passes; ++i) {
             PumpEvents();
-            if (Flags.AbortFlag) throw Abort{};
+            if (WaitStopped()) throw Abort{};
         }
     });
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Waits that keep the window responsive: they process pending events between
 // looks at the clock, and the shared stop flag (Flags.AbortFlag) ends them
-// early. A stopped wait throws Abort without a message: the operator asked
-// for the stop.
+// early, as does the program's close (CloseEndsWhatRuns): the close closes
+// the instrument only once every wait beneath it has unwound. A stopped wait
+// throws Abort without a message: the operator asked for the stop, or
+// nobody is left to read one.
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +12,10 @@
 #include <string_view>
 
 namespace tarvelin {
+
+// Whether a wait, or any loop that lets events run, ends now as on Stop: the
+// operator's Stop (AbortFlag), or the program's close (CloseEndsWhatRuns).
+bool WaitStopped();
 
 // Waits until `seconds` have passed since `startDays` (a day count from
 // Clock().Now(), taken just before the call). A start that lies in the past
@@ -19,6 +25,7 @@ namespace tarvelin {
 // so a wait across midnight or a change of the system time needs no special
 // case. A wait that could never end (not a number, infinite, past the last
 // date-time) is reported as the run-time error it is and fails with Abort.
+// Once the program is closing a wait does not begin.
 void MiscDelay(double seconds, double startDays);
 
 // The one way to wait for something done elsewhere (a move the acquisition
@@ -33,10 +40,11 @@ void WaitUntil(std::string_view title, std::string_view what, std::int64_t limit
 // The limit of a wait as its refusal names it: "5 minutes", "90 seconds".
 std::string WaitLimitText(std::int64_t limitMs);
 
-// Processes pending events `passes` times, stopping on AbortFlag.
+// Processes pending events `passes` times, stopping on WaitStopped.
 void MiscDelay2(std::int32_t passes);
 
-// Processes pending events `passes` times; no stop test.
+// Processes pending events `passes` times; no stop test (a step of a start
+// or a stop that must run whole: a close under it waits for it to return).
 void MiscDoEvents(std::int16_t passes);
 
 }  // namespace tarvelin

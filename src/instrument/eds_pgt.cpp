@@ -14,6 +14,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "instrument/eds.h"
 #include "instrument/fault_guard.h"
 #include "instrument/pgt_link.h"
@@ -89,7 +90,7 @@ std::string Exchange(std::string_view title, const std::string& command) {
         if (!Trim(line).empty()) return line;
         if (!line.empty() || PGTSocket.SocketReceiveBuffer.find(PGTSocket.SocketLineTerminator) != std::string::npos)
             continue;  // a blank line: look at the next one at once
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         ReportOverflow(title, "in reply to", command);
         if (!SocketIsOpen())
             PGTFail(title, "The " + Peer() + " closed the connection before replying to command " + command);

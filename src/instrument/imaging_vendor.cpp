@@ -12,6 +12,7 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "instrument/fault_guard.h"
 #include "instrument/imaging_vendor.h"
 #include "instrument/library_layer.h"
@@ -279,7 +280,7 @@ void WIN30ImageGet(bool& done, ImageRequest& request, ImageResult& result, const
             }
             if (label) label("Getting Image (" + StrNoBlank(i) + "/" + StrNoBlank(height) + ")");
             PumpEvents();
-            if (Flags.AbortFlag) throw Abort{};
+            if (WaitStopped()) throw Abort{};
         }
 
         RealTimeGetAllPositions();

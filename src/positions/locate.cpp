@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "positions/position_files.h"
@@ -174,7 +175,7 @@ std::string TarvFormLocateOutputPositions(int mode, SampleRecord& sample, const 
     for (const std::int16_t row : c.ListLocate.SelectedRows()) {
         Operator().StatusAutoShow("Exporting positions for sample " + SampleGetString(row) + "...");
         PumpEvents();
-        if (Flags.AbortFlag) {
+        if (WaitStopped()) {
             Flags.AbortFlag = false;
             throw Abort{};
         }

@@ -22,6 +22,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/window_registry.h"
+#include "base/waits.h"
 #include "database/position_database.h"
 #include "database/scratch_file.h"
 #include "instrument/realtime.h"
@@ -66,7 +67,7 @@ public:
     void Line(const std::string& text) {
         Operator().StatusAutoShow(text);
         PumpEvents();
-        if (Flags.AbortFlag) {
+        if (WaitStopped()) {
             Flags.AbortFlag = false;
             throw Abort{};
         }

@@ -301,18 +301,35 @@ TEST_F(SampleAcquisition, CombinedConditionsRunGroupByGroup) {
     EXPECT_EQ(Row(row).DataRows, 1);
 }
 
+// A combined-conditions sample's fixed-spectrometer element would count
+// under whichever conditions the column holds for a tunable one: the start
+// refuses the sample, and the fixed counter, should it ever be handed one,
+// refuses it in the same words before the counter is touched.
 TEST_F(SampleAcquisition, AFixedCounterInACombinedSampleIsRefused) {
     SampleRecord s = Sample(2, "Combined fixed");
     s.CombinedConditionsFlag = true;
     const std::int16_t row = Add(s);
-    Start();
-    RunToEnd();
+    EXPECT_THROW(Start(), Abort);
     EXPECT_FALSE(Flags.SampleInProgress);
-    ASSERT_FALSE(op().boxes.empty());
-    EXPECT_EQ(op().boxes.back().title, "AcquireDoSampleFixed");
-    EXPECT_EQ(op().boxes.back().text, "Combined condition samples cannot include fixed spectrometer elements");
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AcquireStartSample");
+    EXPECT_EQ(op().boxes[0].text, "Combined condition samples cannot include fixed spectrometer elements");
     op().boxes.clear();
     EXPECT_EQ(Row(row).DataRows, 0);
+
+    SampleRecord counted = Row(row);
+    ResetSampleEngine();
+    const std::int32_t started = Demo.DemoMaxCounts[1];
+    Demo.DemoMaxCounts[1] = -7;  // what a started count would overwrite
+    bool done = true;
+    EXPECT_THROW(AcquireDoSampleFixed(done, 1, 2, counted), Abort);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Demo.DemoMaxCounts[1], -7) << "the fixed counter was started";
+    Demo.DemoMaxCounts[1] = started;
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AcquireDoSampleFixed");
+    EXPECT_EQ(op().boxes[0].text, "Combined condition samples cannot include fixed spectrometer elements");
+    op().boxes.clear();
 }
 
 TEST_F(SampleAcquisition, BeamAndAbsorbedReadingsWithAndWithoutACup) {
@@ -617,10 +634,13 @@ TEST_F(SampleAcquisition, ASampleWhoseElementsDisagreeWithItsConditionsIsNotMeas
              s.ColumnConditionStrings = "WDS low";
              for (int c = 1; c <= 2; ++c) s.ColumnConditionStringArray[c] = "wds LOW";
          }, ""},
+        // A combined line counts nothing on the fixed spectrometer: Si's
+        // acquisition is disabled.
         {"combined conditions",
          [](SampleRecord& s) {
              s.CombinedConditionsFlag = true;
              s.BeamCurrentArray[2] = 30;
+             s.DisableAcqFlag[2] = 1;
          },
          ""},
     };

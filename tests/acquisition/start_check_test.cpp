@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,12 +58,15 @@ struct Fault {
 };
 
 // The sample's conditions on each of its channels, Fe's (on spectrometer 1)
-// then made 150 kV, its acquisition disabled when `disabled`.
+// then made 150 kV, its acquisition disabled when `disabled`. A line of a
+// combined-conditions sample counts nothing on the fixed spectrometer: Si's
+// acquisition is disabled.
 void CombinedFeAt150kV(SampleRecord& s, bool disabled) {
     SampleConditionsToChannels(s);
     s.CombinedConditionsFlag = true;
     s.KiloVoltsArray[1] = 150;
     s.DisableAcqFlag[1] = disabled ? 1 : 0;
+    s.DisableAcqFlag[2] = 1;
 }
 
 constexpr const char* kFeAt150kV =
@@ -158,6 +162,45 @@ protected:
         return Flags.SampleInProgress || Flags.VolatileInProgress || Flags.PeakInProgress ||
                Flags.WavescanInProgress || Flags.QuickscanInProgress;
     }
+
+    // Runs `start`, which starts as usual, showing nothing, and stops it.
+    void ExpectStarts(Act start) {
+        op().boxes.clear();
+        EXPECT_NO_THROW(Run(start));
+        for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+        EXPECT_TRUE(Running());
+        AcquireStop(StopMode(start));
+        Settle();
+        op().boxes.clear();
+    }
+
+    // Runs `start`, which refuses before it makes a sample, moves or sends
+    // anything: the run's samples and lines, the column's conditions, the
+    // beam and the motors as before. The one box it showed.
+    std::optional<test::ShownBox> ExpectRefusedBeforeAnything(Act start) {
+        const std::int16_t samples = SampleIndex.NumberOfSamples;
+        const long lines = Rows("Line");
+        const float beam = Instrument.LastSentBeamCurrent;
+        const bool beamOn = Instrument.BeamOn;
+        const float fe = Instrument.MotorPositions[1], x = Instrument.MotorPositions[3];
+        test::RecordingDriver& recorder = Recorder();
+        op().boxes.clear();
+        EXPECT_THROW(Run(start), Abort);
+        RestoreDriver();
+        EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front().what;
+        EXPECT_FALSE(Running());
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        EXPECT_EQ(Rows("Line"), lines);
+        EXPECT_EQ(Instrument.LastSentBeamCurrent, beam);
+        EXPECT_EQ(Instrument.BeamOn, beamOn);
+        EXPECT_EQ(Instrument.MotorPositions[1], fe);
+        EXPECT_EQ(Instrument.MotorPositions[3], x);
+        std::optional<test::ShownBox> box;
+        if (op().boxes.size() == 1) box = op().boxes[0];
+        else ADD_FAILURE() << op().boxes.size() << " boxes shown";
+        op().boxes.clear();
+        return box;
+    }
 };
 
 const Fault kFaults[] = {
@@ -189,36 +232,13 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
             SCOPED_TRACE(std::string(info.title) + (info.start == Act::PreScan ? " (pre-scan)" : "") + ", " +
                          fault.what);
             Arrange(info, fault);
-            const std::int16_t samples = SampleIndex.NumberOfSamples;
             if (std::find(fault.passOver.begin(), fault.passOver.end(), info.start) != fault.passOver.end()) {
-                op().boxes.clear();
-                EXPECT_NO_THROW(Run(info.start));
-                for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
-                EXPECT_TRUE(Running());
-                AcquireStop(StopMode(info.start));
-                Settle();
-                op().boxes.clear();
+                ExpectStarts(info.start);
                 continue;
             }
-            const long lines = Rows("Line");
-            const float beam = Instrument.LastSentBeamCurrent;
-            const bool beamOn = Instrument.BeamOn;
-            const float fe = Instrument.MotorPositions[1], x = Instrument.MotorPositions[3];
-            test::RecordingDriver& recorder = Recorder();
-            op().boxes.clear();
-            EXPECT_THROW(Run(info.start), Abort);
-            RestoreDriver();
-            EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front().what;
-            EXPECT_FALSE(Running());
-            EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
-            EXPECT_EQ(Rows("Line"), lines);
-            EXPECT_EQ(Instrument.LastSentBeamCurrent, beam);
-            EXPECT_EQ(Instrument.BeamOn, beamOn);
-            EXPECT_EQ(Instrument.MotorPositions[1], fe);
-            EXPECT_EQ(Instrument.MotorPositions[3], x);
-            ASSERT_EQ(op().boxes.size(), 1u);
-            const test::ShownBox box = op().boxes[0];
-            op().boxes.clear();
+            const std::optional<test::ShownBox> refusal = ExpectRefusedBeforeAnything(info.start);
+            if (!refusal) continue;
+            const test::ShownBox& box = *refusal;
             const bool travel = std::string(fault.what) == "Fe's peak out of travel";
             EXPECT_EQ(box.title, travel ? "CurrentCheckRealTime" : info.title);
             EXPECT_NE(box.text.find(info.sample), std::string::npos) << box.text;
@@ -232,6 +252,44 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
                 EXPECT_NE(box.text.find(below ? "(at least 0.1 s)" : "(at most 600 s)"), std::string::npos)
                     << box.text;
             }
+        }
+}
+
+// A line of a combined-conditions sample would count its element on the
+// fixed spectrometer (Si) under whichever conditions the column holds for a
+// tunable one: the sample's start refuses it before it moves or sends
+// anything, in the words the fixed counter refuses it with. Si disabled, or
+// the sample not combined, the line starts; the other starts count nothing
+// on the fixed spectrometer and start the combined sample.
+TEST_F(StartChecks, ACombinedSampleCountingOnAFixedSpectrometerIsRefusedAtTheStart) {
+    struct Case {
+        const char* what;
+        bool combined, siDisabled;
+    };
+    const Case cases[] = {
+        {"combined, Si counted", true, false},
+        {"combined, Si disabled", true, true},
+        {"not combined, Si counted", false, false},
+    };
+    for (const StartInfo& info : kStarts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(info.title) + (info.start == Act::PreScan ? " (pre-scan)" : "") + ", " + c.what);
+            const Fault arranged{"", [&c](Act, SampleRecord& s) {
+                                     SampleConditionsToChannels(s);
+                                     s.CombinedConditionsFlag = c.combined;
+                                     s.DisableAcqFlag[2] = c.siDisabled ? 1 : 0;
+                                 },
+                                 ""};
+            Arrange(info, arranged);
+            const bool refused = info.start == Act::Sample && c.combined && !c.siDisabled;
+            if (!refused) {
+                ExpectStarts(info.start);
+                continue;
+            }
+            const std::optional<test::ShownBox> refusal = ExpectRefusedBeforeAnything(info.start);
+            if (!refusal) continue;
+            EXPECT_EQ(refusal->title, "AcquireStartSample");
+            EXPECT_EQ(refusal->text, "Combined condition samples cannot include fixed spectrometer elements");
         }
 }
 

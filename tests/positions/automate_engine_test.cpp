@@ -2335,6 +2335,43 @@ TEST_F(AutomatePeakTest, ARefusedCalibrationOnASetupTakesTheSetupBack) {
     }
 }
 
+// A point whose sample setup is a combined-conditions sample with an element
+// on the fixed spectrometer is refused as its start refuses it, in the words
+// the fixed counter would refuse it with, before its sample is made and
+// before any line is counted.
+TEST_F(AutomateEngineTest, APointOfACombinedSetupCountingOnAFixedSpectrometerMakesNoSample) {
+    NewPositionFile();
+    RunOptions.AutomateNewSampleBasisFlag = 2;  // each position sample's own sample setup
+    SampleRecord combined = Sample(2, "combined setup");
+    SampleConditionsToChannels(combined);
+    combined.CombinedConditionsFlag = true;
+    const std::int16_t setup = KeepAsSetup(combined);
+    DataRun(2);
+    PositionSampleRecord p = PositionSample(2, 1, "basalt");
+    p.SetupNumbers = setup;
+    PositionAddSample(1, p);
+    PositionAddPosition(1, 1, P(100, 200));
+    ListAll();
+    const auto stored = StoredSamples();
+    const std::int16_t samples = SampleIndex.NumberOfSamples;
+    const long lines = Rows("Line");
+    op().logWindow.clear();
+    op().boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    IODumpLog();
+    EXPECT_EQ(SampleIndex.NumberOfSamples, samples) << "the point made its sample";
+    EXPECT_EQ(StoredSamples(), stored);
+    EXPECT_EQ(Rows("Line"), lines);
+    const std::string words = "Combined condition samples cannot include fixed spectrometer elements";
+    bool named = op().logWindow.find(words) != std::string::npos;
+    for (const ShownBox& b : op().boxes) {
+        EXPECT_NE(b.title, "AcquireDoSampleFixed") << b.text;
+        named = named || b.text.find(words) != std::string::npos;
+    }
+    EXPECT_TRUE(named) << (op().boxes.empty() ? op().logWindow : op().boxes.back().text);
+    op().boxes.clear();
+}
+
 // A point whose first count fails ends the run without the empty sample the
 // point made: the run's samples are as before it.
 TEST_F(AutomateEngineTest, APointWhoseFirstCountFailsLeavesNoSampleBehind) {

@@ -489,8 +489,10 @@ void FormMAIN::MenuFileArray_Click(int index) {
 void FormMAIN::menuFileExit_Click() {
     // The run stays open under a running analysis, acquisition or automation
     // until it has stopped: the close asks the close box's question and
-    // stops it through the common stop before the run is closed.
-    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress || AnyTickActivity()) {
+    // stops it through the common stop before the run is closed. So it does
+    // under a wait that let this command run: the close ends the wait and
+    // closes the run once it has unwound.
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress || AnyTickActivity() || PumpingEvents()) {
         CloseAs(UnloadMode::FormCode);
         return;
     }
@@ -647,9 +649,10 @@ void FormMAIN::CloseAs(UnloadMode mode) {
 void FormMAIN::closeEvent(QCloseEvent* event) {
     const UnloadMode mode = unloadMode_;
     inCloseEvent_ = true;
-    const bool asking = std::exchange(ActivityStart.CloseAsking, true);
-    const CloseOutcome outcome = CloseRequest(mode);
-    ActivityStart.CloseAsking = asking;
+    const CloseOutcome outcome = [&] {
+        const CloseOwnWork own;
+        return CloseRequest(mode);
+    }();
     inCloseEvent_ = false;
     if (outcome == CloseOutcome::Closed) {
         event->accept();
@@ -663,6 +666,9 @@ void FormMAIN::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    // The operator kept the program: what the close ended may start again.
+    // The system's close is never kept for good.
+    if (outcome == CloseOutcome::Kept && !systemClose_) ActivityStart.ProgramClosing = false;
     if (outcome == CloseOutcome::TryAgain)
         QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
     else if (systemClose_)
@@ -710,6 +716,15 @@ FormMAIN::CloseOutcome FormMAIN::CloseRequest(UnloadMode mode) {
         if (analysing() || AnyActivityOrStart()) return CloseOutcome::TryAgain;
     }
     closeAfterStop_ = false;
+    // A wait or loop that lets events run lies beneath this close (a move,
+    // a backlash approach, a detector exchange, a delay of the column): the
+    // program is marked as closing, which ends every wait as Stop would, and
+    // the run and the instrument are closed from the main loop once it has
+    // unwound, so that it never asks a closed interface again.
+    if (PumpingEvents()) {
+        ActivityStart.ProgramClosing = true;
+        return CloseOutcome::TryAgain;
+    }
     // A system close that came under the operator's questions closes as the
     // system's: the run is left as it is and nothing more is asked.
     const bool systemMode = mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;

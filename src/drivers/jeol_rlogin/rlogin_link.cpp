@@ -14,6 +14,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "drivers/jeol_rlogin/jeol_rlogin.h"
 #include "drivers/jeol_rlogin/rlogin_channel.h"
 #include "instrument/interface_types.h"
@@ -66,7 +67,7 @@ void CheckOpen(std::string_view title, std::int16_t c) {
 }
 
 void StopOnAbort() {
-    if (!Flags.AbortFlag) return;
+    if (!WaitStopped()) return;
     Operator().StatusAutoHide();
     throw Abort{};
 }

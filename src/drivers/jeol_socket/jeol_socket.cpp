@@ -12,6 +12,7 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "drivers/vendor_driver.h"
 #include "instrument/pgt_link.h"
 
@@ -355,7 +356,7 @@ void Socket2Settle(std::string_view title) {
     const double deadline = Clock().Now() + kJeolResponseSeconds / kSocketDay;
     while (s->state() != QAbstractSocket::ConnectedState) {
         PumpEvents();
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         std::string why;
         if (s->state() == QAbstractSocket::UnconnectedState)
             why = s->errorString().toStdString();
@@ -431,7 +432,7 @@ float JeolGetMotorPosition(std::int16_t motor) {
                                       std::to_string(unit) + " within " + Trim(Str(kJeolResponseSeconds)) + " seconds");
             }
             PumpEvents();
-            if (Flags.AbortFlag) throw Abort{};
+            if (WaitStopped()) throw Abort{};
             // Take what the socket holds even while its notification waits.
             Socket2BufferData();
             if (JeolSocketConnection()->state() == QAbstractSocket::UnconnectedState &&

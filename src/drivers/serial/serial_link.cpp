@@ -138,7 +138,7 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
         PumpEvents();
         // A stop ends the read before it takes a byte, so that no byte of a
         // reply under way is lost to the replies that follow it.
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         QSerialPort* port = SerialLinkTheLink().port.get();
         if (!port || !port->isOpen()) return false;
         SerialPortLook(*port, kSerialLookMilliseconds);
@@ -150,7 +150,7 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
         }
         if (const int code = RaisedEvent())
             IOMsgBox(SerialEventText(code), MsgBoxStyle::Exclamation, "CommSerialPort");
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         if (got) return true;
         if (Clock().Milliseconds() >= deadlineMs) return false;
     }
@@ -182,7 +182,7 @@ bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped,
         // The controller was still talking: quiet means nothing more after a
         // pass of events and a short look.
         PumpEvents();
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         const std::int64_t more = SerialLinkDiscard(seen);
         dropped += more;
         if (more == 0 && !SerialLinkAwaitBytes(kSerialLookMilliseconds)) break;
@@ -202,7 +202,7 @@ bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
         port->read(at >= 0 ? at + 1 : seen.size());
         if (const int code = RaisedEvent())
             IOMsgBox(SerialEventText(code), MsgBoxStyle::Exclamation, "CommSerialPort");
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         if (at >= 0) return true;
         if (Clock().Milliseconds() >= deadlineMs) return false;
     }
@@ -435,7 +435,7 @@ SerialSettleEnd SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<in
     // operator's stop ends it; its own limit lies past the settle's.
     WaitUntil("SerialLinkSettle", "The settle of the serial line", limit - start + kSerialReplyMs, over, [&] {
         PumpEvents();
-        if (Flags.AbortFlag) throw Abort{};
+        if (WaitStopped()) throw Abort{};
         pass();
     });
     if (end == SerialSettleEnd::KeptSending) return end;

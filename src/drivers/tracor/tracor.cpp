@@ -15,6 +15,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "drivers/serial/serial_link.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
@@ -156,7 +157,7 @@ std::int64_t SearchPaceMs(float dwellSeconds) {
 void FileWaiting(std::string_view title, const std::string& what) {
     const std::int64_t deadline = SerialLinkReplyDeadline();
     PumpEvents();
-    if (Flags.AbortFlag) throw Abort{};
+    if (WaitStopped()) throw Abort{};
     while (!Tracor.TracorReadInProgress && SerialLinkAwaitBytes(kSerialLookMilliseconds)) {
         if (Clock().Milliseconds() >= deadline) TracorLineFail(title, SerialKeptSendingText("TRACOR", what));
         TRACORCheckPACResponse(0);
@@ -513,7 +514,7 @@ std::string TRACORStringInput() {
 std::string TRACORCheckPACResponse(int command) {
     constexpr std::string_view title = "TRACORCheckPACResponse";
     PumpEvents();
-    if (Flags.AbortFlag) throw Abort{};
+    if (WaitStopped()) throw Abort{};
     if (!Tracor.TracorReadInProgress && SerialLinkWaiting() > 0) {
         std::string body;
         {

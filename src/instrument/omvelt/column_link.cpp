@@ -200,7 +200,7 @@ void OmveltJEOLStringInput(std::string& text) {
         const std::int64_t start = Clock().Milliseconds();
         for (bool ended = false; !ended;) {
             PumpEvents();
-            if (Flags.AbortFlag) {
+            if (WaitStopped()) {
                 OmveltJEOLStringClear();
                 try {
                     OmveltFaraday(1);

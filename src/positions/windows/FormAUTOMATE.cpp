@@ -1,6 +1,5 @@
 #include "positions/windows/FormAUTOMATE.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,6 +21,7 @@
 #include <algorithm>
 
 #include "acquisition/activity_start.h"
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -309,7 +309,7 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     RegisterWindow("AutomateStart", [this] {
         OperatorStart("AcquireStartAutomate", [this] {
             ShowRegisteredWindow("FormACQUIRE", "acquisition window", "CommandRun_Click");
-            QApplication::processEvents();
+            PumpEvents();
             AcquireStartAutomate(*view_, Fields().Actions);
         });
     });

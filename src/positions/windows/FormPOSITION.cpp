@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "acquisition/moves.h"
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
@@ -140,7 +140,7 @@ void FormPOSITION::CommandUpdate_Click() {
         const int last = view_->GridPointRows();
         gridRow = std::clamp(gridRow, 1, std::max(last, 1));
         if (last >= 1) controls.GridDigitize->selectRow(gridRow - 1);
-        QApplication::processEvents();
+        PumpEvents();
         PositionUpdatePositions(1, 0, PositionTmpSample, PositionTmpPosition, *view_);
     });
 }
