@@ -408,7 +408,7 @@ TEST_F(CountTimesTest, TheBeamBoxesRefuseWhatTheyCannotTake) {
     const auto stored = [] { return StrPlain(Settings.FaradayCountTime) + " " + StrPlain(ProgramData.NominalBeam); };
     const struct {
         test::TypedBoxRange box;
-        std::string CountTimesEditor::*text;
+        ShownNumber CountTimesEditor::*text;
         std::function<double()> value;
     } boxes[] = {
         {{"Beam averages", "between 1 and 1000", 1, 1000},

@@ -22,6 +22,12 @@
 namespace tarvelin {
 namespace {
 
+// A box of the form, typed into as the operator types.
+template <class Field>
+std::function<void(const std::string&)> FormField(Field ElementPropertiesForm::*field) {
+    return [field](const std::string& text) { ElementForm.*field = text; };
+}
+
 // Fe ka on spectrometer 1 (label "Sp1"), LIF, of a sample without data.
 class ElementPropertiesTest : public test::AcquisitionTest {
 protected:
@@ -91,58 +97,58 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
     const std::string baseline = "PHA baseline " + baselineText + " is out of range (must be " +
                                  quantity::kPHABaseline.RangeText() + ")";
     const struct Case {
-        std::string ElementPropertiesForm::*field;
+        std::function<void(const std::string&)> field;
         std::string value;
         std::string message;  // the start of the refusal; empty when stored
     } cases[] = {
-        {&ElementPropertiesForm::Element, "Xx", "Element Xx is an invalid element symbol"},
-        {&ElementPropertiesForm::XRay, "kc", "Xray kc is an invalid xray symbol"},
-        {&ElementPropertiesForm::Cations, "0", "Cations 0 is out of range (must be between 1 and 9)"},
-        {&ElementPropertiesForm::Cations, "2abc", "Cations 2abc is not a number (must be between 1 and 9)"},
-        {&ElementPropertiesForm::Oxygens, "10", "Oxygens 10 is out of range (must be between 0 and 9)"},
-        {&ElementPropertiesForm::Oxygens, "abc", "Oxygens abc is not a number (must be between 0 and 9)"},
-        {&ElementPropertiesForm::Oxygens, "", "Oxygens is blank (must be between 0 and 9)"},
-        {&ElementPropertiesForm::Charge, "10.5", "Atomic charge 10.5 is out of range (must be between -10 and 10)"},
-        {&ElementPropertiesForm::Charge, "NaN", "Atomic charge NaN is not a number (must be between -10 and 10)"},
-        {&ElementPropertiesForm::Charge, "-10", ""},
-        {&ElementPropertiesForm::ExponentialBase, "-6", ""},
-        {&ElementPropertiesForm::ExponentialBase, "6.5", "Exponent 6.5 is out of range (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeHigh, "abc", "Slope (Hi) coefficient abc is not a number (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeLow, "12abc", "Slope (Lo) coefficient 12abc is not a number (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeLow, "1e39", "Slope (Lo) coefficient 1e39 is out of range (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeHigh, "-6", ""},
-        {&ElementPropertiesForm::SpecifiedAPF, "-5", "Specified APF -5 is out of range (must be between 0.001 and 1000)"},
-        {&ElementPropertiesForm::SpecifiedAPF, "0x10", "Specified APF 0x10 is not a number (must be between 0.001 and 1000)"},
-        {&ElementPropertiesForm::SpecifiedAPF, "1.05", ""},
-        {&ElementPropertiesForm::Motor, "Sp9",
+        {FormField(&ElementPropertiesForm::Element), "Xx", "Element Xx is an invalid element symbol"},
+        {FormField(&ElementPropertiesForm::XRay), "kc", "Xray kc is an invalid xray symbol"},
+        {FormField(&ElementPropertiesForm::Cations), "0", "Cations 0 is out of range (must be between 1 and 9)"},
+        {FormField(&ElementPropertiesForm::Cations), "2abc", "Cations 2abc is not a number (must be between 1 and 9)"},
+        {FormField(&ElementPropertiesForm::Oxygens), "10", "Oxygens 10 is out of range (must be between 0 and 9)"},
+        {FormField(&ElementPropertiesForm::Oxygens), "abc", "Oxygens abc is not a number (must be between 0 and 9)"},
+        {FormField(&ElementPropertiesForm::Oxygens), "", "Oxygens is blank (must be between 0 and 9)"},
+        {FormField(&ElementPropertiesForm::Charge), "10.5", "Atomic charge 10.5 is out of range (must be between -10 and 10)"},
+        {FormField(&ElementPropertiesForm::Charge), "NaN", "Atomic charge NaN is not a number (must be between -10 and 10)"},
+        {FormField(&ElementPropertiesForm::Charge), "-10", ""},
+        {FormField(&ElementPropertiesForm::ExponentialBase), "-6", ""},
+        {FormField(&ElementPropertiesForm::ExponentialBase), "6.5", "Exponent 6.5 is out of range (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeHigh), "abc", "Slope (Hi) coefficient abc is not a number (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeLow), "12abc", "Slope (Lo) coefficient 12abc is not a number (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeLow), "1e39", "Slope (Lo) coefficient 1e39 is out of range (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeHigh), "-6", ""},
+        {FormField(&ElementPropertiesForm::SpecifiedAPF), "-5", "Specified APF -5 is out of range (must be between 0.001 and 1000)"},
+        {FormField(&ElementPropertiesForm::SpecifiedAPF), "0x10", "Specified APF 0x10 is not a number (must be between 0.001 and 1000)"},
+        {FormField(&ElementPropertiesForm::SpecifiedAPF), "1.05", ""},
+        {FormField(&ElementPropertiesForm::Motor), "Sp9",
          "Invalid spectrometer number or fixed element symbol Sp9, try again (Si, Sp1, Sp2)"},
-        {&ElementPropertiesForm::Motor, "3", "Invalid spectrometer number or fixed element symbol 3, try again"},
-        {&ElementPropertiesForm::Motor, " ",
+        {FormField(&ElementPropertiesForm::Motor), "3", "Invalid spectrometer number or fixed element symbol 3, try again"},
+        {FormField(&ElementPropertiesForm::Motor), " ",
          "No spectrometer is chosen for Fe ka: choose a spectrometer number or fixed element symbol (Si, Sp1, Sp2)"},
-        {&ElementPropertiesForm::Crystal, "TAP",
+        {FormField(&ElementPropertiesForm::Crystal), "TAP",
          "Crystal name TAP is not valid for spectrometer Sp1 (PET, LIF), try a different spectrometer number or "
          "crystal name"},
-        {&ElementPropertiesForm::OnPeak, "95000",
+        {FormField(&ElementPropertiesForm::OnPeak), "95000",
          "On peak spectrometer position 95000 is out of range for LIF crystal (must be between  20000 and  90000)"},
-        {&ElementPropertiesForm::OnPeak, "5e4x", "On peak spectrometer position 5e4x is not a number"},
-        {&ElementPropertiesForm::LoPeak, "10000", "Low off peak spectrometer position 10000 is out of range for LIF"},
-        {&ElementPropertiesForm::HiPeak, "1 2", "Hi off peak spectrometer position 1 2 is not a number"},
-        {&ElementPropertiesForm::BaseLine, baselineText, baseline},
-        {&ElementPropertiesForm::BaseLine, "", "PHA baseline is blank"},
-        {&ElementPropertiesForm::Window, "inf", "PHA window inf is not a number"},
-        {&ElementPropertiesForm::Gain, gainText, gain},
-        {&ElementPropertiesForm::Bias, biasText, bias},
-        {&ElementPropertiesForm::DeadTime, deadTimeText, deadTime},
-        {&ElementPropertiesForm::DeadTime, "abc", "Deadtime micro-seconds abc is not a number"},
-        {&ElementPropertiesForm::DeadTime, "20", ""},
-        {&ElementPropertiesForm::InitialStep, "12abc", "Integrated intensity initial step size 12abc is not a number"},
-        {&ElementPropertiesForm::MinimumStep, "334", ""},  // no integrated scan steps with it
+        {FormField(&ElementPropertiesForm::OnPeak), "5e4x", "On peak spectrometer position 5e4x is not a number"},
+        {FormField(&ElementPropertiesForm::LoPeak), "10000", "Low off peak spectrometer position 10000 is out of range for LIF"},
+        {FormField(&ElementPropertiesForm::HiPeak), "1 2", "Hi off peak spectrometer position 1 2 is not a number"},
+        {FormField(&ElementPropertiesForm::BaseLine), baselineText, baseline},
+        {FormField(&ElementPropertiesForm::BaseLine), "", "PHA baseline is blank"},
+        {FormField(&ElementPropertiesForm::Window), "inf", "PHA window inf is not a number"},
+        {FormField(&ElementPropertiesForm::Gain), gainText, gain},
+        {FormField(&ElementPropertiesForm::Bias), biasText, bias},
+        {FormField(&ElementPropertiesForm::DeadTime), deadTimeText, deadTime},
+        {FormField(&ElementPropertiesForm::DeadTime), "abc", "Deadtime micro-seconds abc is not a number"},
+        {FormField(&ElementPropertiesForm::DeadTime), "20", ""},
+        {FormField(&ElementPropertiesForm::InitialStep), "12abc", "Integrated intensity initial step size 12abc is not a number"},
+        {FormField(&ElementPropertiesForm::MinimumStep), "334", ""},  // no integrated scan steps with it
     };
     for (const Case& c : cases) {
         Load();
         const SampleRecord before = ElementEditor.ElementWorkSample;
         const auto cations = Tables.ElementCations;
-        ElementForm.*c.field = c.value;
+        c.field(c.value);
         op().boxes.clear();
         if (!c.message.empty()) {
             EXPECT_THROW(GetElmSetElmSave(), Abort) << c.value;
@@ -175,7 +181,7 @@ TEST_F(ElementPropertiesTest, SpectrometerPositionsAreHeldToTheMotorsTravel) {
     Tables.MotHiLimit[1] = 79999.75f;
     const std::string range = " is out of range for LIF crystal (must be between  20000.5 and  79999.75)";
     const struct Box {
-        std::string ElementPropertiesForm::*field;
+        ShownNumber ElementPropertiesForm::*field;
         const char* caption;
     } boxes[] = {{&ElementPropertiesForm::OnPeak, "On peak spectrometer position"},
                  {&ElementPropertiesForm::HiPeak, "Hi off peak spectrometer position"},
