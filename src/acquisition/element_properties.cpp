@@ -378,9 +378,14 @@ namespace {
 void ShiftOffPeak(ShownNumber& text, const std::optional<double>& on, double sign) {
     const std::optional<double> v = ShownValue(text);
     if (!v || !on) return;
-    const double shifted = *v + sign * *on;
+    // In double precision, from the on-peak position as a single, so that a
+    // box left alone comes back exactly.
+    const double shifted = *v + sign * static_cast<float>(*on);
     if (std::fabs(shifted) > std::numeric_limits<float>::max()) return;
-    text = ElementPropertiesAuto(static_cast<float>(shifted));
+    if (text.Kept())
+        text = ShownNumber::Of(shifted, ElementPropertiesAuto(static_cast<float>(shifted)));
+    else
+        text = ElementPropertiesAuto(static_cast<float>(shifted));
 }
 
 }  // namespace

@@ -141,6 +141,18 @@ void SetPeakChooseRelative(bool relative) {
         GetPeakSetPeakAbsolute();
 }
 
+namespace {
+
+// Fills spectrometer box `box` with `value`, as the operator's typing would
+// set its text, and lets it remember the value it shows.
+void FillPeakSpec(int box, double value) {
+    const std::string text = MiscAutoFormat(static_cast<float>(value));
+    SetPeakSpecText(box, text);
+    PeakEditor.Form.Spec[static_cast<std::size_t>(box)] = ShownNumber::Of(value, text);
+}
+
+}  // namespace
+
 // --- The list window.
 
 void GetPeakLoad() {
@@ -275,13 +287,7 @@ void GetPeakSetPeakLoad() {
     float keV = 0, angstroms = 0;
     XrayGetKevLambda(s.Symbol[chan], line, keV, angstroms);
     f.Ang[kOnPeak] = MiscAutoFormat(angstroms);
-    for (int b = 0; b < kPeakBoxes; ++b) {
-        // The box's change runs as the operator's typing does; then the box
-        // remembers the value it shows.
-        const float stored = CurrentOf(b)[chan];
-        SetPeakSpecText(b, MiscAutoFormat(stored));
-        f.Spec[static_cast<std::size_t>(b)] = ShownNumber::Of(stored, MiscAutoFormat(stored));
-    }
+    for (int b = 0; b < kPeakBoxes; ++b) FillPeakSpec(b, CurrentOf(b)[chan]);
     f.WavePoints = FormatNumber(static_cast<float>(c.CurWaveScanPoint[chan]), FmtI8);
     f.PeakPoints = FormatNumber(static_cast<float>(c.CurPeakScanPoint[chan]), FmtI8);
     f.MinPB = ShownNumber::Of(c.CurMinimumPeakToBackground[chan], MiscAutoFormat(c.CurMinimumPeakToBackground[chan]));
@@ -335,8 +341,13 @@ void ShiftLimits(float sign) {
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
         const float v = value(b) + sign * onPeak;
         if (sign > 0 && v == 0) continue;
+        const std::optional<double> kept = f.Spec[static_cast<std::size_t>(b)].Kept();
         if (f.Angstrom)
             SetPeakAngText(b, MiscAutoFormat(v));
+        else if (kept)
+            // A box left alone stays so: its offset from the on-peak position
+            // and back is exact in double precision, both ends singles.
+            FillPeakSpec(b, *kept + sign * static_cast<double>(onPeak));
         else
             SetPeakSpecText(b, MiscAutoFormat(v));
     }

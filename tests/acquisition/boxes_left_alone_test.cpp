@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,17 @@ protected:
             sample.LastPeakCountTime[c] = 2.22222f + k;
             sample.LastQuickCountTime[c] = 0.33333f + k;
         }
+        sample.BackgroundType[3] = 1;  // a fixed spectrometer measures MAN backgrounds
         DataReplaceAddSample(1, SampleIndex.NumberOfSamples, sample);
         CurrentUpdateCurrent(sample);
+        // The run's current parameters as the last sample's window wrote them.
         CurrentParameterArrays& cur = CurrentParameters;
+        for (int c = 1; c <= sample.ChannelCount; ++c) {
+            cur.CurWaveCountTime[c] = sample.LastWaveCountTime[c];
+            cur.CurPeakCountTime[c] = sample.LastPeakCountTime[c];
+            cur.CurQuickCountTime[c] = sample.LastQuickCountTime[c];
+        }
+        cur.CurStdBackgroundType[3] = cur.CurUnkBackgroundType[3] = 1;
         for (int c = 1; c <= 2; ++c) {
             const float on = onPeaks[c - 1];
             cur.CurWaveScanHiPeak[c] = on + 1290.97f;
@@ -94,7 +103,18 @@ protected:
         EditorTest::TearDown();
     }
 
-    static std::string FileDump() { return test::PlainSqlite(Files.RunFileName).Dump(); }
+    static std::vector<std::string> FileDump() {
+        std::vector<std::string> lines;
+        std::istringstream in(test::PlainSqlite(Files.RunFileName).Dump());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // Each line of the file that differs, by its place.
+    static void ExpectSameFile(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+        ASSERT_EQ(after.size(), before.size()) << "the file's rows";
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << "line " << i << " of the file";
+    }
     static SampleRecord StoredSample() {
         SampleRecord s;
         DataGetMDBSample(SampleIndex.NumberOfSamples, s);
@@ -162,14 +182,14 @@ TEST_F(BoxesLeftAlone, OkWithoutAnEditLeavesTheRunFileByteForByte) {
     for (const LeftAloneCase& c : cases) {
         SCOPED_TRACE(c.name);
         Settings.NumberOfStageMotors = 2;
-        const std::string before = FileDump();
+        const std::vector<std::string> before = FileDump();
         const float beam = Settings.FaradayCountTime, nominal = ProgramData.NominalBeam;
         const float size = RunOptions.WavescanXIncrementSize, interval = RunOptions.WavescanXIncrementInterval;
         op().boxes.clear();
         SampleRecord s = StoredSample();
         ASSERT_NO_THROW(c.okUnchanged(s));
-        for (const ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
-        EXPECT_EQ(FileDump(), before);
+        for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+        ExpectSameFile(before, FileDump());
         EXPECT_EQ(Settings.FaradayCountTime, beam);
         EXPECT_EQ(ProgramData.NominalBeam, nominal);
         EXPECT_EQ(RunOptions.WavescanXIncrementSize, size);
@@ -210,8 +230,8 @@ TEST_F(BoxesLeftAlone, AnEditedBoxStoresWhatWasTypedAndItsNeighboursKeepTheirs) 
         Settings.EnterPositionsRelative = false;
         GetPeakLoad();
         ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
-        EXPECT_EQ(PeakEditor.Form.Spec[kOnPeak].Text(), "48000.1");
-        EXPECT_EQ(PeakEditor.Form.Spec[kWaveHiPeak].Text(), "49291");
+        EXPECT_EQ(Trim(PeakEditor.Form.Spec[kOnPeak].Text()), "48000.1");
+        EXPECT_EQ(Trim(PeakEditor.Form.Spec[kWaveHiPeak].Text()), "49291.1");
         SetPeakSpecText(kWaveHiPeak, "49300.5");
         GetPeakSetPeakSave();
         GetPeakSaveAll();
