@@ -325,7 +325,7 @@ void GetPeakSetPeakUpdate() {
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
         float v = CurrentOf(b)[chan] + shift;
         if (!MiscMotorInBounds(motor, v)) v = IsHigh(b) ? Tables.MotHiLimit[motor] : Tables.MotLoLimit[motor];
-        SetPeakSpecText(b, MiscAutoFormat(v));
+        FillPeakSpec(b, v);
     }
 }
 
@@ -381,8 +381,8 @@ void GetPeakSetWavescanFullRange() {
         SetPeakAngText(kWaveHiPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, hi, e.Sample) - onAng));
         SetPeakAngText(kWaveLoPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, lo, e.Sample) - onAng));
     } else {
-        SetPeakSpecText(kWaveHiPeak, MiscAutoFormat(hi - onSpec));
-        SetPeakSpecText(kWaveLoPeak, MiscAutoFormat(lo - onSpec));
+        FillPeakSpec(kWaveHiPeak, hi - onSpec);
+        FillPeakSpec(kWaveLoPeak, lo - onSpec);
     }
 }
 
@@ -404,7 +404,7 @@ void GetPeakUpdateOnPeak() {
     e.Sample.OnPeak[chan] = position;
     SetPeakChooseAngstrom(false);
     SetPeakChooseRelative(false);
-    SetPeakSpecText(kOnPeak, MiscAutoFormat(position));
+    FillPeakSpec(kOnPeak, position);
 }
 
 void GetPeakMoveOnPeak() {

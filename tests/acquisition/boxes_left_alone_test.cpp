@@ -239,6 +239,16 @@ TEST_F(BoxesLeftAlone, AnEditedBoxStoresWhatWasTypedAndItsNeighboursKeepTheirs) 
         EXPECT_EQ(CurrentParameters.CurWaveScanLoPeak[1], 48000.121f - 1290.13f);
         EXPECT_EQ(CurrentParameters.CurOnPeak[1], 48000.121f);
         EXPECT_EQ(StoredSample().OnPeak[1], 48000.121f);
+        // A typed on-peak position moves the limits with it, each by the
+        // same shift from its own stored value.
+        ASSERT_TRUE(GetPeakSetPeakLoadElement(2));
+        SetPeakSpecText(kOnPeak, "73100");
+        GetPeakSetPeakSave();
+        GetPeakSaveAll();
+        const float shift = 73100.0f - 73000.37f;
+        EXPECT_EQ(CurrentParameters.CurOnPeak[2], 73100.0f);
+        EXPECT_EQ(CurrentParameters.CurHiPeak[2], (73000.37f + 300.37f) + shift);
+        EXPECT_EQ(CurrentParameters.CurWaveScanLoPeak[2], (73000.37f - 1290.13f) + shift);
     }
     {
         SCOPED_TRACE("Count Times");

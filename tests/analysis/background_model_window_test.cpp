@@ -309,7 +309,7 @@ TEST_F(ModelWindowTest, EveryParameterBoxRefusesWhatItCannotTake) {
     };
     struct Box {
         const char* name;
-        std::string ModelWindowState::*text;
+        ShownNumber ModelWindowState::*text;
         int model;
         std::function<float()> value;
     };
