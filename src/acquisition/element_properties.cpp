@@ -82,6 +82,9 @@ std::string ElementPropertiesAuto(float v) { return Trim(MiscAutoFormat(v)); }
 // A box filled with a value, shown with a pattern or in the automatic format.
 ShownNumber Fmt(float v, std::string_view pattern) { return ShownBoxNumber(v, pattern); }
 ShownNumber ElementPropertiesShown(float v) { return ShownNumber::Of(v, ElementPropertiesAuto(v)); }
+// A value the dialog works out and proposes (a position from the crystal, a
+// step from the off-peak span): no stored value stands behind its text.
+ShownNumber ElementPropertiesProposed(float v) { return ShownNumber(ElementPropertiesAuto(v)); }
 // The dead time, stored in seconds, shown in microseconds.
 constexpr float kElementPropertiesMicroseconds = 1000000.0f;
 ShownNumber ElementPropertiesDeadTime(float seconds) {
@@ -311,8 +314,8 @@ void GetElmSetElmMotorUpdate() {
             if (at > 0) f.Crystal = Tables.CrystalNames[s][at];
         }
         if (f.Crystal == before) {
-            f.HiPeak = ElementPropertiesShown(f.Relative ? hiOffset : on + hiOffset);
-            f.LoPeak = ElementPropertiesShown(f.Relative ? loOffset : on + loOffset);
+            f.HiPeak = ElementPropertiesProposed(f.Relative ? hiOffset : on + hiOffset);
+            f.LoPeak = ElementPropertiesProposed(f.Relative ? loOffset : on + loOffset);
         } else {
             GetElmSetElmCrystalUpdate();
         }
@@ -348,10 +351,10 @@ void GetElmSetElmCrystalUpdate() {
     if (Settings.UseEmpiricalPHADefaults) {
         float baseline = Num(f.BaseLine), window = Num(f.Window), gain = Num(f.Gain), bias = Num(f.Bias);
         GetElmSetElmGetEmpPHA(m, crystal, keV, baseline, window, gain, bias);
-        f.BaseLine = Fmt(baseline, Fmt8d2);
-        f.Window = Fmt(window, Fmt8d2);
-        f.Gain = Fmt(gain, Fmt8d2);
-        f.Bias = Fmt(bias, Fmt8d0);
+        f.BaseLine = ShownNumber(BoxNumber(baseline, Fmt8d2));
+        f.Window = ShownNumber(BoxNumber(window, Fmt8d2));
+        f.Gain = ShownNumber(BoxNumber(gain, Fmt8d2));
+        f.Bias = ShownNumber(BoxNumber(bias, Fmt8d0));
     }
     float on = 0, hi = 0, lo = 0;
     if (m > 0) {
@@ -360,13 +363,13 @@ void GetElmSetElmCrystalUpdate() {
         hi = XrayCalculatePositions(1, m, 1, twoD, k, on);
         lo = XrayCalculatePositions(2, m, 1, twoD, k, on);
     }
-    f.OnPeak = ElementPropertiesShown(on);
-    f.HiPeak = ElementPropertiesShown(hi);
-    f.LoPeak = ElementPropertiesShown(lo);
+    f.OnPeak = ElementPropertiesProposed(on);
+    f.HiPeak = ElementPropertiesProposed(hi);
+    f.LoPeak = ElementPropertiesProposed(lo);
     // The absolute distance: a high off-peak below the on-peak position
     // must not give negative step sizes.
-    f.InitialStep = ElementPropertiesShown(std::fabs(hi - lo) / 10);
-    f.MinimumStep = ElementPropertiesShown(std::fabs(hi - lo) / 200);
+    f.InitialStep = ElementPropertiesProposed(std::fabs(hi - lo) / 10);
+    f.MinimumStep = ElementPropertiesProposed(std::fabs(hi - lo) / 200);
 }
 
 namespace {

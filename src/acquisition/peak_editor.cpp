@@ -151,6 +151,14 @@ void FillPeakSpec(int box, double value) {
     PeakEditor.Form.Spec[static_cast<std::size_t>(box)] = ShownNumber::Of(value, text);
 }
 
+// Proposes `value` in spectrometer box `box`, worked out from the other
+// boxes: no stored value stands behind its text.
+void ProposePeakSpec(int box, float value) {
+    const std::string text = MiscAutoFormat(value);
+    SetPeakSpecText(box, text);
+    PeakEditor.Form.Spec[static_cast<std::size_t>(box)] = ShownNumber(text);
+}
+
 }  // namespace
 
 // --- The list window.
@@ -325,7 +333,7 @@ void GetPeakSetPeakUpdate() {
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
         float v = CurrentOf(b)[chan] + shift;
         if (!MiscMotorInBounds(motor, v)) v = IsHigh(b) ? Tables.MotHiLimit[motor] : Tables.MotLoLimit[motor];
-        FillPeakSpec(b, v);
+        ProposePeakSpec(b, v);
     }
 }
 
@@ -381,8 +389,8 @@ void GetPeakSetWavescanFullRange() {
         SetPeakAngText(kWaveHiPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, hi, e.Sample) - onAng));
         SetPeakAngText(kWaveLoPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, lo, e.Sample) - onAng));
     } else {
-        FillPeakSpec(kWaveHiPeak, hi - onSpec);
-        FillPeakSpec(kWaveLoPeak, lo - onSpec);
+        ProposePeakSpec(kWaveHiPeak, hi - onSpec);
+        ProposePeakSpec(kWaveLoPeak, lo - onSpec);
     }
 }
 

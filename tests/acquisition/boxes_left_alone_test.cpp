@@ -18,10 +18,12 @@
 #include "acquisition/pha_editor.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
+#include "base/number_format.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/current_parameters.h"
 #include "database/plain_sqlite.h"
 #include "database/run_options.h"
@@ -240,15 +242,18 @@ TEST_F(BoxesLeftAlone, AnEditedBoxStoresWhatWasTypedAndItsNeighboursKeepTheirs) 
         EXPECT_EQ(CurrentParameters.CurOnPeak[1], 48000.121f);
         EXPECT_EQ(StoredSample().OnPeak[1], 48000.121f);
         // A typed on-peak position moves the limits with it, each by the
-        // same shift from its own stored value.
+        // same shift from its own stored value, proposed as the boxes show
+        // them: no stored value stands behind a limit that moved.
         ASSERT_TRUE(GetPeakSetPeakLoadElement(2));
         SetPeakSpecText(kOnPeak, "73100");
         GetPeakSetPeakSave();
         GetPeakSaveAll();
         const float shift = 73100.0f - 73000.37f;
+        const auto proposed = [](float v) { return static_cast<float>(TypedNumber(MiscAutoFormat(v)).value_or(-1)); };
         EXPECT_EQ(CurrentParameters.CurOnPeak[2], 73100.0f);
-        EXPECT_EQ(CurrentParameters.CurHiPeak[2], (73000.37f + 300.37f) + shift);
-        EXPECT_EQ(CurrentParameters.CurWaveScanLoPeak[2], (73000.37f - 1290.13f) + shift);
+        EXPECT_EQ(CurrentParameters.CurHiPeak[2], proposed((73000.37f + 300.37f) + shift));
+        EXPECT_EQ(CurrentParameters.CurWaveScanLoPeak[2], proposed((73000.37f - 1290.13f) + shift));
+        EXPECT_NE(CurrentParameters.CurWaveScanLoPeak[2], (73000.37f - 1290.13f) + shift) << "a test that tells";
     }
     {
         SCOPED_TRACE("Count Times");
