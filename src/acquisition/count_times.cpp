@@ -51,6 +51,39 @@ std::string& CountTimesCell(int row, int column) {
 
 std::string TimeText(float v) { return FormatNumber(v, Fmt8d2); }
 
+// The working sample's times of each dialog box but the maximum count.
+PerChannel<float> SampleRecord::*CountTimesMember(int box) {
+    switch (box) {
+        case BoxOnTime: return &SampleRecord::LastOnCountTime;
+        case BoxHiTime: return &SampleRecord::LastHiCountTime;
+        case BoxLoTime: return &SampleRecord::LastLoCountTime;
+        case BoxUnknownFactor: return &SampleRecord::LastCountFactor;
+        case BoxWaveTime: return &SampleRecord::LastWaveCountTime;
+        case BoxPeakTime: return &SampleRecord::LastPeakCountTime;
+        default: return &SampleRecord::LastQuickCountTime;
+    }
+}
+
+double CountTimesStored(int row, int box) {
+    const SampleRecord& s = CountTimes.TimeSample;
+    if (box == BoxUnknownMax) return s.LastMaxCount[row];
+    return (s.*CountTimesMember(box))[row];
+}
+
+// The value `text` stands for in grid cell `box` of `row`: the working
+// sample's own while the text is the one its column writes for it, else what
+// the text says, so that a time typed keeps the two decimals of its cell.
+std::optional<double> CountTimesCellValue(int row, int box, const std::string& text) {
+    const double stored = CountTimesStored(row, box);
+    ShownNumber cell = ShownNumber::Of(stored, CountTimesCellText(box, stored));
+    cell = text;
+    return ShownValue(cell);
+}
+
+std::optional<double> CountTimesCellValue(int row, int box) {
+    return CountTimesCellValue(row, box, CountTimesCell(row, kFirstBoxColumn + box));
+}
+
 // The numbers of one grid row, parsed as they are written into the sample.
 struct RowTimes {
     float On = 0, Hi = 0, Lo = 0, Factor = 0, Wave = 0, Peak = 0, Quick = 0;
@@ -60,7 +93,7 @@ struct RowTimes {
 std::optional<RowTimes> ParseRow(int row) {
     std::array<double, kCountTimeBoxes> v{};
     for (int b = 0; b < kCountTimeBoxes; ++b) {
-        const auto n = TypedNumber(CountTimesCell(row, kFirstBoxColumn + b));
+        const auto n = CountTimesCellValue(row, b);
         if (!n || !std::isfinite(*n)) return std::nullopt;
         v[static_cast<std::size_t>(b)] = *n;
     }
@@ -106,18 +139,13 @@ std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) 
         checked.Caption = caption;
         double v = 0;
         if (ed.Enabled[i]) {
-            v = CheckedTypedNumber("GetTimSetTimSave", checked, ed.Text[i], {}, MsgBoxStyle::Exclamation);
+            v = CheckedShownNumber("GetTimSetTimSave", checked, ed.Text[i], {}, MsgBoxStyle::Exclamation);
         } else {
-            const auto shown = TypedNumber(ed.Text[i]);
+            const auto shown = ShownValue(ed.Text[i]);
             if (!shown || !checked.Holds(*shown)) continue;
             v = *shown;
         }
-        if (b == BoxUnknownMax)
-            cells[i] = std::to_string(static_cast<std::int32_t>(std::round(v)));
-        else if (b == BoxUnknownFactor)
-            cells[i] = StrNoBlank(static_cast<float>(v));
-        else
-            cells[i] = TimeText(static_cast<float>(v));
+        cells[i] = CountTimesCellText(b, v);
     }
     return cells;
 }
@@ -133,7 +161,7 @@ void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kC
     const std::string& peak = cells[BoxPeakTime];
     if (RunOptions.PeakCenterPreScanFlag && ed.Enabled[BoxPeakTime] && !peak.empty())
         for (const int row : rows) {
-            const auto time = static_cast<float>(TypedNumber(peak).value_or(0));
+            const auto time = static_cast<float>(CountTimesCellValue(row, BoxPeakTime, peak).value_or(0));
             if (ed.TimeSample.Motor[row] > 0 && !PreScanCounts(time))
                 Fail("GetTimSetTimSave", PreScanRefusalText(ed.TimeSample, row, time), MsgBoxStyle::Exclamation);
         }
@@ -143,7 +171,7 @@ void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kC
         const auto value = [&](int b) {
             const std::string& cell = cells[static_cast<std::size_t>(b)];
             return static_cast<float>(
-                TypedNumber(cell.empty() ? CountTimesCell(row, kFirstBoxColumn + b) : cell).value_or(0));
+                (cell.empty() ? CountTimesCellValue(row, b) : CountTimesCellValue(row, b, cell)).value_or(0));
         };
         candidate->LastOnCountTime[row] = value(BoxOnTime);
         candidate->LastHiCountTime[row] = value(BoxHiTime);
@@ -164,6 +192,13 @@ void WriteRow(int row, const std::array<std::string, kCountTimeBoxes>& cells) {
 bool RowOfTheGrid(int row) { return row >= 1 && row <= CountTimes.TimeSample.AnalyzedChannelCount; }
 
 }  // namespace
+
+std::string CountTimesCellText(int box, double value) {
+    // A sample stored without a maximum count counts to the default.
+    if (box == BoxUnknownMax)
+        return std::to_string(value > 0 ? static_cast<std::int32_t>(std::round(value)) : ProgramData.DefaultMaxCount);
+    return TimeText(static_cast<float>(value));
+}
 
 TypedBox CountTimeDialogBox(int box) { return BoxQuantity(box).Box(kBoxCaptions[static_cast<std::size_t>(box)]); }
 
@@ -194,13 +229,14 @@ void GetTimLoad() {
 
         if (BeamCountTimeIsSeconds()) {
             ed.LabelFaradayCountTime = "Beam Count Time";
-            ed.TextFaradayCountTime = BoxNumber(Settings.FaradayCountTime, Fmt8d2);
+            ed.TextFaradayCountTime = ShownBoxNumber(Settings.FaradayCountTime, Fmt8d2);
         } else {
             ed.LabelFaradayCountTime = "Beam Averages";
-            ed.TextFaradayCountTime = BoxNumber(Settings.FaradayCountTime, Fmt8d0);
+            ed.TextFaradayCountTime = ShownBoxNumber(Settings.FaradayCountTime, Fmt8d0);
         }
         ed.LabelNominalBeam = "Nominal Beam (" + ProgramData.FaradayCurrentUnits + ")";
-        ed.TextNominalBeam = ed.ShownNominalBeam = Trim(MiscAutoFormat(ProgramData.NominalBeam));
+        ed.TextNominalBeam =
+            ShownNumber::Of(ProgramData.NominalBeam, Trim(MiscAutoFormat(ProgramData.NominalBeam)));
 
         const SampleRecord& s = ed.TimeSample;
         const int n = s.AnalyzedChannelCount;
@@ -215,16 +251,8 @@ void GetTimLoad() {
             CountTimesCell(i, 1) = s.Symbol[i] + " " + s.Xray[i];
             CountTimesCell(i, 2) = StrNoBlank(static_cast<int>(s.Motor[i]));
             CountTimesCell(i, 3) = s.Crystal[i];
-            CountTimesCell(i, 4) = TimeText(s.LastOnCountTime[i]);
-            CountTimesCell(i, 5) = TimeText(s.LastHiCountTime[i]);
-            CountTimesCell(i, 6) = TimeText(s.LastLoCountTime[i]);
-            // A sample stored without a maximum count counts to the default.
-            const std::int32_t maxCount = s.LastMaxCount[i] > 0 ? s.LastMaxCount[i] : ProgramData.DefaultMaxCount;
-            CountTimesCell(i, 7) = std::to_string(maxCount);
-            CountTimesCell(i, 8) = TimeText(s.LastCountFactor[i]);
-            CountTimesCell(i, 9) = TimeText(s.LastWaveCountTime[i]);
-            CountTimesCell(i, 10) = TimeText(s.LastPeakCountTime[i]);
-            CountTimesCell(i, 11) = TimeText(s.LastQuickCountTime[i]);
+            for (int b = 0; b < kCountTimeBoxes; ++b)
+                CountTimesCell(i, kFirstBoxColumn + b) = CountTimesCellText(b, CountTimesStored(i, b));
         }
     });
     CountTimes.Estimate = TimeUpdate(CountTimes.TimeSample);
@@ -247,13 +275,9 @@ void GetTimSetTimLoad() {
         else
             ed.FrameCaption = "Enter Count Time Properties For: " + s.Symbol[row] + " " + s.Xray[row];
         for (int b = 0; b < kCountTimeBoxes; ++b) {
-            const std::string& cell = CountTimesCell(row, kFirstBoxColumn + b);
-            if (b == BoxUnknownMax) {
-                ed.Text[static_cast<std::size_t>(b)] = cell;
-            } else {
-                const auto v = TypedNumber(cell);
-                ed.Text[static_cast<std::size_t>(b)] = v ? TimeText(static_cast<float>(*v)) : cell;
-            }
+            const std::optional<double> v = CountTimesCellValue(row, b);
+            ed.Text[static_cast<std::size_t>(b)] =
+                v ? ShownNumber::Of(*v, CountTimesCellText(b, *v)) : ShownNumber(CountTimesCell(row, kFirstBoxColumn + b));
         }
         ed.Enabled.fill(true);
         auto off = [&](std::initializer_list<CountTimeBox> boxes) {
@@ -326,13 +350,9 @@ void GetTimSave() {
     // Everything is checked before anything is stored, so a refusal leaves
     // the run as it was.
     const double beam =
-        CheckedTypedNumber(title, BeamValueBox(), ed.TextFaradayCountTime, {}, MsgBoxStyle::Information);
-    // The run stores the nominal beam as a reading: one the operator did not
-    // retype is written back as stored, not as its rounded text.
+        CheckedShownNumber(title, BeamValueBox(), ed.TextFaradayCountTime, {}, MsgBoxStyle::Information);
     const float nominal =
-        Trim(ed.TextNominalBeam) == ed.ShownNominalBeam
-            ? ProgramData.NominalBeam
-            : CheckedTypedSingle(title, NominalBeamBox(), ed.TextNominalBeam, {}, MsgBoxStyle::Information);
+        CheckedShownSingle(title, NominalBeamBox(), ed.TextNominalBeam, {}, MsgBoxStyle::Information);
     const int n = ed.TimeSample.AnalyzedChannelCount;
     std::vector<RowTimes> rows(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {

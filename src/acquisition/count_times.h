@@ -4,7 +4,9 @@
 // channel, the beam count time (or beam averages) and the nominal beam. The
 // editor's grid is the editing buffer: its cells hold the text the operator
 // saw, and the sample and current parameters take what that text says only
-// when the window's OK has checked every row and the beam value.
+// when the window's OK has checked every row and the beam value. A cell
+// still showing the working sample's value as its column writes it stands
+// for that value itself, so that a row left alone keeps what the file holds.
 
 #include <array>
 #include <string>
@@ -34,18 +36,17 @@ struct CountTimesEditor {
     std::vector<bool> GridSelected;
     bool CheckUpdateSelectedElements = false;
 
+    // The boxes remember the values they were filled with: OK on a box left
+    // alone keeps the value, not its rounded text.
     std::string LabelFaradayCountTime;
-    std::string TextFaradayCountTime;
+    ShownNumber TextFaradayCountTime;
     std::string LabelNominalBeam;
-    std::string TextNominalBeam;
-    // The nominal beam's text as the load showed it: rounded, so that a box
-    // left as shown keeps the value the program holds.
-    std::string ShownNominalBeam;
+    ShownNumber TextNominalBeam;
     TimeEstimate Estimate;
 
     // The "Count Time Properties" dialog.
     std::string FrameCaption;
-    std::array<std::string, kCountTimeBoxes> Text{};
+    std::array<ShownNumber, kCountTimeBoxes> Text{};
     std::array<bool, kCountTimeBoxes> Enabled{};
 };
 
@@ -61,6 +62,10 @@ TypedBox NominalBeamBox();
 // Whether the beam value is a count time in seconds (the Omvelt interface
 // with its counter-timer board) rather than a number of beam readings.
 bool BeamCountTimeIsSeconds();
+
+// The text of the grid's cell of dialog box `box` for `value`: each column
+// written one way, whether filled from the run or after an edit.
+std::string CountTimesCellText(int box, double value);
 
 // Prepares the window from the run's last sample, run options and current
 // parameters; a run without samples gives an empty grid.

@@ -78,12 +78,23 @@ int ElementPropertiesXrayIndex(const std::string& text) {
     return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames);
 }
 
-std::string Fmt(float v, std::string_view pattern) { return BoxNumber(v, pattern); }
 std::string ElementPropertiesAuto(float v) { return Trim(MiscAutoFormat(v)); }
+// A box filled with a value, shown with a pattern or in the automatic format.
+ShownNumber Fmt(float v, std::string_view pattern) { return ShownBoxNumber(v, pattern); }
+ShownNumber ElementPropertiesShown(float v) { return ShownNumber::Of(v, ElementPropertiesAuto(v)); }
+// A value the dialog works out and proposes (a position from the crystal, a
+// step from the off-peak span): no stored value stands behind its text.
+ShownNumber ElementPropertiesProposed(float v) { return ShownNumber(ElementPropertiesAuto(v)); }
+// The dead time, stored in seconds, shown in microseconds.
+constexpr float kElementPropertiesMicroseconds = 1000000.0f;
+ShownNumber ElementPropertiesDeadTime(float seconds) {
+    return ShownNumber::Of(static_cast<double>(seconds) * kElementPropertiesMicroseconds,
+                           BoxNumber(seconds * kElementPropertiesMicroseconds, Fmt8d2));
+}
 // A box's number as the proposals read it while the operator types: what
 // is no number yet reads 0. The save reads every box through the checker.
-float Num(const std::string& text) {
-    const std::optional<double> v = TypedNumber(text);
+float Num(const ShownNumber& box) {
+    const std::optional<double> v = ShownValue(box);
     return v && std::fabs(*v) <= std::numeric_limits<float>::max() ? static_cast<float>(*v) : 0.0f;
 }
 
@@ -150,7 +161,7 @@ void GetElmSetElmLoadForm() {
     f.SlopeHigh = Fmt(s.BackgroundSlopeCoefficients[1][c], Fmt8d4);
     f.SlopeLow = Fmt(s.BackgroundSlopeCoefficients[2][c], Fmt8d4);
     for (int k = 0; k < 3; ++k)
-        f.Polynomial[static_cast<std::size_t>(k)] = ElementPropertiesAuto(s.BackgroundPolynomialCoefficients[k + 1][c]);
+        f.Polynomial[static_cast<std::size_t>(k)] = ElementPropertiesShown(s.BackgroundPolynomialCoefficients[k + 1][c]);
     ElementForm = std::move(f);
     auto& g = F();
     if (s.Motor[c] >= 1 && s.Motor[c] <= Settings.NumberOfTunableSpecs) FillDetectorLists(PropertiesFixed() + s.Motor[c]);
@@ -160,12 +171,12 @@ void GetElmSetElmLoadForm() {
         g.Crystal = s.Crystal[c];
     }
     g.Relative = false;
-    g.OnPeak = ElementPropertiesAuto(s.OnPeak[c]);
-    g.HiPeak = ElementPropertiesAuto(s.HiPeak[c]);
-    g.LoPeak = ElementPropertiesAuto(s.LoPeak[c]);
+    g.OnPeak = ElementPropertiesShown(s.OnPeak[c]);
+    g.HiPeak = ElementPropertiesShown(s.HiPeak[c]);
+    g.LoPeak = ElementPropertiesShown(s.LoPeak[c]);
     if (Settings.EnterPositionsRelative) GetElmSetElmSelectRelative();
     g.MAN = s.BackgroundType[c] != 0;
-    g.DeadTime = Fmt(s.DeadTime[c] * 1e6f, Fmt8d2);
+    g.DeadTime = ElementPropertiesDeadTime(s.DeadTime[c]);
     g.BaseLine = Fmt(s.BaseLine[c], Fmt8d2);
     g.Window = Fmt(s.Window[c], Fmt8d2);
     g.Gain = Fmt(s.Gain[c], Fmt8d2);
@@ -182,9 +193,9 @@ void GetElmSetElmLoadForm() {
     const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
     if (Work().IntegratedIntensitiesInitialStepSize[c] == 0) Work().IntegratedIntensitiesInitialStepSize[c] = d / 10;
     if (Work().IntegratedIntensitiesMinimumStepSize[c] == 0) Work().IntegratedIntensitiesMinimumStepSize[c] = d / 200;
-    g.InitialStep = ElementPropertiesAuto(s.IntegratedIntensitiesInitialStepSize[c]);
-    g.MinimumStep = ElementPropertiesAuto(s.IntegratedIntensitiesMinimumStepSize[c]);
-    g.SpecifiedAPF = ElementPropertiesAuto(s.SpecifiedAreaPeakFactor[c]);
+    g.InitialStep = ElementPropertiesShown(s.IntegratedIntensitiesInitialStepSize[c]);
+    g.MinimumStep = ElementPropertiesShown(s.IntegratedIntensitiesMinimumStepSize[c]);
+    g.SpecifiedAPF = ElementPropertiesShown(s.SpecifiedAreaPeakFactor[c]);
     GetElmSetElmSetEnable();
     const float v = FileInfo.RunFileVersion;
     if (v <= 5.05f) g.Enabled["TextCharge"] = false;
@@ -285,7 +296,7 @@ void GetElmSetElmMotorUpdate() {
             f.Oxygens = std::to_string(Tables.ElementOxygens[e]);
         }
     }
-    f.DeadTime = Fmt(Tables.ScalerDeadTimes[s] * 1e6f, Fmt8d2);
+    f.DeadTime = ElementPropertiesDeadTime(Tables.ScalerDeadTimes[s]);
     f.BaseLine = Fmt(Tables.ScalerBaselines[s], Fmt8d2);
     f.Window = Fmt(Tables.ScalerWindows[s], Fmt8d2);
     f.Gain = Fmt(Tables.ScalerGains[s], Fmt8d2);
@@ -303,8 +314,8 @@ void GetElmSetElmMotorUpdate() {
             if (at > 0) f.Crystal = Tables.CrystalNames[s][at];
         }
         if (f.Crystal == before) {
-            f.HiPeak = ElementPropertiesAuto(f.Relative ? hiOffset : on + hiOffset);
-            f.LoPeak = ElementPropertiesAuto(f.Relative ? loOffset : on + loOffset);
+            f.HiPeak = ElementPropertiesProposed(f.Relative ? hiOffset : on + hiOffset);
+            f.LoPeak = ElementPropertiesProposed(f.Relative ? loOffset : on + loOffset);
         } else {
             GetElmSetElmCrystalUpdate();
         }
@@ -340,10 +351,10 @@ void GetElmSetElmCrystalUpdate() {
     if (Settings.UseEmpiricalPHADefaults) {
         float baseline = Num(f.BaseLine), window = Num(f.Window), gain = Num(f.Gain), bias = Num(f.Bias);
         GetElmSetElmGetEmpPHA(m, crystal, keV, baseline, window, gain, bias);
-        f.BaseLine = Fmt(baseline, Fmt8d2);
-        f.Window = Fmt(window, Fmt8d2);
-        f.Gain = Fmt(gain, Fmt8d2);
-        f.Bias = Fmt(bias, Fmt8d0);
+        f.BaseLine = ShownNumber(BoxNumber(baseline, Fmt8d2));
+        f.Window = ShownNumber(BoxNumber(window, Fmt8d2));
+        f.Gain = ShownNumber(BoxNumber(gain, Fmt8d2));
+        f.Bias = ShownNumber(BoxNumber(bias, Fmt8d0));
     }
     float on = 0, hi = 0, lo = 0;
     if (m > 0) {
@@ -352,13 +363,13 @@ void GetElmSetElmCrystalUpdate() {
         hi = XrayCalculatePositions(1, m, 1, twoD, k, on);
         lo = XrayCalculatePositions(2, m, 1, twoD, k, on);
     }
-    f.OnPeak = ElementPropertiesAuto(on);
-    f.HiPeak = ElementPropertiesAuto(hi);
-    f.LoPeak = ElementPropertiesAuto(lo);
+    f.OnPeak = ElementPropertiesProposed(on);
+    f.HiPeak = ElementPropertiesProposed(hi);
+    f.LoPeak = ElementPropertiesProposed(lo);
     // The absolute distance: a high off-peak below the on-peak position
     // must not give negative step sizes.
-    f.InitialStep = ElementPropertiesAuto(std::fabs(hi - lo) / 10);
-    f.MinimumStep = ElementPropertiesAuto(std::fabs(hi - lo) / 200);
+    f.InitialStep = ElementPropertiesProposed(std::fabs(hi - lo) / 10);
+    f.MinimumStep = ElementPropertiesProposed(std::fabs(hi - lo) / 200);
 }
 
 namespace {
@@ -367,12 +378,17 @@ namespace {
 // text that is no number (or an on-peak position that is none) stays as
 // typed, so that the save refuses it by its box instead of storing the
 // on-peak position for it.
-void ShiftOffPeak(std::string& text, const std::optional<double>& on, double sign) {
-    const std::optional<double> v = TypedNumber(text);
+void ShiftOffPeak(ShownNumber& text, const std::optional<double>& on, double sign) {
+    const std::optional<double> v = ShownValue(text);
     if (!v || !on) return;
-    const double shifted = *v + sign * *on;
+    // In double precision, from the on-peak position as a single, so that a
+    // box left alone comes back exactly.
+    const double shifted = *v + sign * static_cast<float>(*on);
     if (std::fabs(shifted) > std::numeric_limits<float>::max()) return;
-    text = ElementPropertiesAuto(static_cast<float>(shifted));
+    if (text.Kept())
+        text = ShownNumber::Of(shifted, ElementPropertiesAuto(static_cast<float>(shifted)));
+    else
+        text = ElementPropertiesAuto(static_cast<float>(shifted));
 }
 
 }  // namespace
@@ -380,7 +396,7 @@ void ShiftOffPeak(std::string& text, const std::optional<double>& on, double sig
 void GetElmSetElmSelectAbsolute() {
     auto& f = F();
     if (!f.Relative) return;
-    const std::optional<double> on = TypedNumber(f.OnPeak);
+    const std::optional<double> on = ShownValue(f.OnPeak);
     ShiftOffPeak(f.HiPeak, on, 1);
     ShiftOffPeak(f.LoPeak, on, 1);
     f.Relative = false;
@@ -389,7 +405,7 @@ void GetElmSetElmSelectAbsolute() {
 void GetElmSetElmSelectRelative() {
     auto& f = F();
     if (f.Relative) return;
-    const std::optional<double> on = TypedNumber(f.OnPeak);
+    const std::optional<double> on = ShownValue(f.OnPeak);
     ShiftOffPeak(f.HiPeak, on, -1);
     ShiftOffPeak(f.LoPeak, on, -1);
     f.Relative = true;
@@ -430,9 +446,10 @@ void GetElmSetElmChangeCrystal(const std::string& text) {
 void GetElmSetElmDelete() {
     auto& f = F();
     for (std::string* t : {&f.Element, &f.XRay, &f.Cations, &f.Oxygens, &f.Interference, &f.Motor, &f.Crystal,
-                           &f.OnPeak, &f.HiPeak, &f.LoPeak, &f.BaseLine, &f.Window, &f.Gain, &f.Bias, &f.DeadTime,
                            &f.SlitSize, &f.SlitPosition, &f.DetectorMode})
         t->clear();
+    for (ShownNumber* t : {&f.OnPeak, &f.HiPeak, &f.LoPeak, &f.BaseLine, &f.Window, &f.Gain, &f.Bias, &f.DeadTime})
+        *t = ShownNumber();
     f.InteDiff = false;
     f.OffPeakType = 0;
     f.MAN = false;
@@ -446,8 +463,8 @@ bool gApfSwitched = false;
 
 // A box of the dialog within its quantity's range; else the refusal naming
 // the box, the text typed and the range.
-float ElementPropertiesChecked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    return CheckedTypedSingle(kElementPropertiesSaveTitle, q.Box(caption), typed);
+float ElementPropertiesChecked(const QuantityRange& q, std::string_view caption, const ShownNumber& typed) {
+    return CheckedShownSingle(kElementPropertiesSaveTitle, q.Box(caption), typed);
 }
 
 // A whole number of the dialog (cations, oxygens): the typed number rounded,
@@ -458,9 +475,9 @@ int ElementPropertiesCheckedWhole(const QuantityRange& q, std::string_view capti
 
 // A number of the dialog of any size a single holds, checked afterwards
 // against a range of its own.
-float ElementPropertiesCheckedSingle(std::string_view caption, const std::string& typed) {
+float ElementPropertiesCheckedSingle(std::string_view caption, const ShownNumber& typed) {
     constexpr double most = std::numeric_limits<float>::max();
-    return CheckedTypedSingle(kElementPropertiesSaveTitle,
+    return CheckedShownSingle(kElementPropertiesSaveTitle,
                               {.Caption = std::string(caption), .Low = -most, .High = most}, typed);
 }
 
@@ -616,8 +633,9 @@ void GetElmSetElmSave() {
         });
     }
     if (!noLine) {
-        const float us = ElementPropertiesChecked(quantity::kDeadTime, "Deadtime micro-seconds", f.DeadTime);
-        s.DeadTime[c] = us / 1000000.0f;
+        s.DeadTime[c] =
+            CheckedShownScaledSingle(kElementPropertiesSaveTitle, quantity::kDeadTime.Box("Deadtime micro-seconds"),
+                                     f.DeadTime, kElementPropertiesMicroseconds);
         const int sc = RealTimeGetScalerNumber(static_cast<std::int16_t>(c), s);
         const float dt = s.DeadTime[c];
         commits.push_back([sc, dt] { Tables.ScalerDeadTimes[sc] = dt; });
@@ -659,18 +677,18 @@ void GetElmSetElmSave() {
     // steps; elsewhere a step left from an older span must not block a save.
     if (f.Integrated && s.BackgroundType[c] == 0) {
         const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
-        initial = CheckedTypedSingle(
+        initial = CheckedShownSingle(
             kElementPropertiesSaveTitle,
             {.Caption = "Integrated intensity initial step size", .Low = d / 600, .High = d / 3}, f.InitialStep);
-        minimum = CheckedTypedSingle(
+        minimum = CheckedShownSingle(
             kElementPropertiesSaveTitle,
             {.Caption = "Integrated intensity minimum step size", .Low = d / 6000, .High = d / 3}, f.MinimumStep);
     } else {
         // A step is never negative; 0 is a step not yet set, which the
         // editor fills from the off-peak span once there is one.
         constexpr double most = std::numeric_limits<float>::max();
-        const auto step = [&](std::string_view caption, const std::string& typed) {
-            return CheckedTypedSingle(kElementPropertiesSaveTitle,
+        const auto step = [&](std::string_view caption, const ShownNumber& typed) {
+            return CheckedShownSingle(kElementPropertiesSaveTitle,
                                       {.Caption = std::string(caption), .Low = 0, .High = most}, typed);
         };
         initial = step("Integrated intensity initial step size", f.InitialStep);

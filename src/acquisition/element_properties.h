@@ -10,23 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "base/typed_number.h"
+
 namespace tarvelin {
 
 struct ElementPropertiesForm {
     std::string FrameCaption = "Enter Element Symbol and X-ray Line";
-    std::string Element, XRay, Cations, Oxygens, Charge;
+    // The number boxes remember the values they were filled with: OK on a
+    // box left alone keeps the value, not its rounded text.
+    std::string Element, XRay, Cations, Oxygens;
+    ShownNumber Charge;
     bool DisableQuant = false, DisableAcq = false;
     int OffPeakType = 0;  // 0 Linear .. 7 Polynomial
-    std::string ExponentialBase, SlopeHigh, SlopeLow;
-    std::array<std::string, 3> Polynomial;
+    ShownNumber ExponentialBase, SlopeHigh, SlopeLow;
+    std::array<ShownNumber, 3> Polynomial;
     bool MAN = false;       // "MAN" selected, else "Off Peak"
     bool Relative = false;  // "Relative Offset" entry, else "Absolute Position"
-    std::string Motor, Crystal, OnPeak, HiPeak, LoPeak;
-    std::string BaseLine, Window, Gain, Bias, DeadTime;
+    std::string Motor, Crystal;
+    ShownNumber OnPeak, HiPeak, LoPeak;
+    ShownNumber BaseLine, Window, Gain, Bias, DeadTime;
     bool InteDiff = false;
     std::string SlitSize, SlitPosition, DetectorMode;
     bool Integrated = false;
-    std::string InitialStep, MinimumStep, SpecifiedAPF;
+    ShownNumber InitialStep, MinimumStep, SpecifiedAPF;
     std::string Interference;
     std::string IntegratedLabel = "Integrated Intensity Scan";
     std::string IntegratedCheckCaption = "Use Integrated Intensities";

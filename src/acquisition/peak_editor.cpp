@@ -53,9 +53,9 @@ bool IsHigh(int box) { return box == kHiPeak || box == kWaveHiPeak || box == kPe
 
 // A box while the operator types: 0, which converts and shifts nothing,
 // unless the whole text is a number a single carries.
-float TypedBoxValue(const std::string& text) {
-    const std::optional<double> v = TypedNumberInRange(text, -kPeakEditorMostSingle, kPeakEditorMostSingle);
-    return v ? static_cast<float>(*v) : 0.0f;
+float TypedBoxValue(const ShownNumber& box) {
+    const std::optional<double> v = ShownValue(box);
+    return v && std::fabs(*v) <= kPeakEditorMostSingle ? static_cast<float>(*v) : 0.0f;
 }
 
 void Refresh() {
@@ -102,7 +102,7 @@ const std::string& PeakAngBoxName(int box) { return kAngNames.at(static_cast<std
 
 void SetPeakSpecText(int box, const std::string& text) {
     SetPeakForm& f = PeakEditor.Form;
-    std::string& t = f.Spec[static_cast<std::size_t>(box)];
+    ShownNumber& t = f.Spec[static_cast<std::size_t>(box)];
     if (t == text) return;
     t = text;
     // A conversion writes the twin, whose own Change acts only in the other
@@ -141,6 +141,26 @@ void SetPeakChooseRelative(bool relative) {
         GetPeakSetPeakAbsolute();
 }
 
+namespace {
+
+// Fills spectrometer box `box` with `value`, as the operator's typing would
+// set its text, and lets it remember the value it shows.
+void FillPeakSpec(int box, double value) {
+    const std::string text = MiscAutoFormat(static_cast<float>(value));
+    SetPeakSpecText(box, text);
+    PeakEditor.Form.Spec[static_cast<std::size_t>(box)] = ShownNumber::Of(value, text);
+}
+
+// Proposes `value` in spectrometer box `box`, worked out from the other
+// boxes: no stored value stands behind its text.
+void ProposePeakSpec(int box, float value) {
+    const std::string text = MiscAutoFormat(value);
+    SetPeakSpecText(box, text);
+    PeakEditor.Form.Spec[static_cast<std::size_t>(box)] = ShownNumber(text);
+}
+
+}  // namespace
+
 // --- The list window.
 
 void GetPeakLoad() {
@@ -166,8 +186,10 @@ void GetPeakLoad() {
         e.StageEnabled = true;
         e.CheckWavescanXIncrement = RunOptions.UseWavescanXIncrement;
         e.CheckPeakingXIncrement = RunOptions.UsePeakingXIncrement;
-        e.TextWavescanXIncrement = Str(RunOptions.WavescanXIncrementSize);
-        e.TextWavescanXIncrementInterval = Str(RunOptions.WavescanXIncrementInterval);
+        e.TextWavescanXIncrement =
+            ShownNumber::Of(RunOptions.WavescanXIncrementSize, Str(RunOptions.WavescanXIncrementSize));
+        e.TextWavescanXIncrementInterval =
+            ShownNumber::Of(RunOptions.WavescanXIncrementInterval, Str(RunOptions.WavescanXIncrementInterval));
     }
 }
 
@@ -218,11 +240,11 @@ void GetPeakSaveAll() {
     if (e.StageEnabled) {
         const QuantityRange& step = quantity::kWavescanIncrement;
         const QuantityRange& wait = quantity::kWavescanIncrementInterval;
-        size = CheckedTypedSingle(title, step.Box("Increment Size (microns)"), e.TextWavescanXIncrement,
-                                  "Increment of " + Trim(e.TextWavescanXIncrement) +
+        size = CheckedShownSingle(title, step.Box("Increment Size (microns)"), e.TextWavescanXIncrement,
+                                  "Increment of " + Trim(e.TextWavescanXIncrement.Text()) +
                                       " microns is out of range! (must be " + step.RangeText() + ")");
-        interval = CheckedTypedSingle(title, wait.Box("Increment Interval (seconds)"), e.TextWavescanXIncrementInterval,
-                                      "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval) +
+        interval = CheckedShownSingle(title, wait.Box("Increment Interval (seconds)"), e.TextWavescanXIncrementInterval,
+                                      "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval.Text()) +
                                           " seconds is out of range! (must be " + wait.RangeText() + ")");
     }
     // The editor's parameters become the program's with the save that stores
@@ -273,11 +295,11 @@ void GetPeakSetPeakLoad() {
     float keV = 0, angstroms = 0;
     XrayGetKevLambda(s.Symbol[chan], line, keV, angstroms);
     f.Ang[kOnPeak] = MiscAutoFormat(angstroms);
-    for (int b = 0; b < kPeakBoxes; ++b) SetPeakSpecText(b, MiscAutoFormat(CurrentOf(b)[chan]));
+    for (int b = 0; b < kPeakBoxes; ++b) FillPeakSpec(b, CurrentOf(b)[chan]);
     f.WavePoints = FormatNumber(static_cast<float>(c.CurWaveScanPoint[chan]), FmtI8);
     f.PeakPoints = FormatNumber(static_cast<float>(c.CurPeakScanPoint[chan]), FmtI8);
-    f.MinPB = MiscAutoFormat(c.CurMinimumPeakToBackground[chan]);
-    f.MinPeakCounts = MiscAutoFormat(c.CurMinimumPeakCount[chan]);
+    f.MinPB = ShownNumber::Of(c.CurMinimumPeakToBackground[chan], MiscAutoFormat(c.CurMinimumPeakToBackground[chan]));
+    f.MinPeakCounts = ShownNumber::Of(c.CurMinimumPeakCount[chan], MiscAutoFormat(c.CurMinimumPeakCount[chan]));
     f.MaxTry = FormatNumber(static_cast<float>(c.CurMaximumPeakAttempt[chan]), FmtI8);
     SetPeakChooseRelative(Settings.EnterPositionsRelative);
 }
@@ -285,8 +307,8 @@ void GetPeakSetPeakLoad() {
 void GetPeakSetPeakConvert(int mode, int box) {
     SetPeakForm& f = PeakEditor.Form;
     const bool fromSpec = mode == 1 || mode == 3;
-    const std::string& source = (fromSpec ? f.Spec : f.Ang)[static_cast<std::size_t>(box)];
-    const float v = TypedBoxValue(source);
+    const auto i = static_cast<std::size_t>(box);
+    const float v = fromSpec ? TypedBoxValue(f.Spec[i]) : TypedBoxValue(f.Ang[i]);
     if (v == 0) return;
     float result = 0;
     try {
@@ -311,7 +333,7 @@ void GetPeakSetPeakUpdate() {
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
         float v = CurrentOf(b)[chan] + shift;
         if (!MiscMotorInBounds(motor, v)) v = IsHigh(b) ? Tables.MotHiLimit[motor] : Tables.MotLoLimit[motor];
-        SetPeakSpecText(b, MiscAutoFormat(v));
+        ProposePeakSpec(b, v);
     }
 }
 
@@ -319,13 +341,21 @@ namespace {
 // Moves the six limit boxes of the entry unit by `sign` x the on-peak value.
 void ShiftLimits(float sign) {
     SetPeakForm& f = PeakEditor.Form;
-    auto& boxes = f.Angstrom ? f.Ang : f.Spec;
-    const float onPeak = TypedBoxValue(boxes[kOnPeak]);
+    const auto value = [&](int b) {
+        const auto i = static_cast<std::size_t>(b);
+        return f.Angstrom ? TypedBoxValue(f.Ang[i]) : TypedBoxValue(f.Spec[i]);
+    };
+    const float onPeak = value(kOnPeak);
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
-        const float v = TypedBoxValue(boxes[static_cast<std::size_t>(b)]) + sign * onPeak;
+        const float v = value(b) + sign * onPeak;
         if (sign > 0 && v == 0) continue;
+        const std::optional<double> kept = f.Spec[static_cast<std::size_t>(b)].Kept();
         if (f.Angstrom)
             SetPeakAngText(b, MiscAutoFormat(v));
+        else if (kept)
+            // A box left alone stays so: its offset from the on-peak position
+            // and back is exact in double precision, both ends singles.
+            FillPeakSpec(b, *kept + sign * static_cast<double>(onPeak));
         else
             SetPeakSpecText(b, MiscAutoFormat(v));
     }
@@ -359,8 +389,8 @@ void GetPeakSetWavescanFullRange() {
         SetPeakAngText(kWaveHiPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, hi, e.Sample) - onAng));
         SetPeakAngText(kWaveLoPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, lo, e.Sample) - onAng));
     } else {
-        SetPeakSpecText(kWaveHiPeak, MiscAutoFormat(hi - onSpec));
-        SetPeakSpecText(kWaveLoPeak, MiscAutoFormat(lo - onSpec));
+        ProposePeakSpec(kWaveHiPeak, hi - onSpec);
+        ProposePeakSpec(kWaveLoPeak, lo - onSpec);
     }
 }
 
@@ -382,7 +412,7 @@ void GetPeakUpdateOnPeak() {
     e.Sample.OnPeak[chan] = position;
     SetPeakChooseAngstrom(false);
     SetPeakChooseRelative(false);
-    SetPeakSpecText(kOnPeak, MiscAutoFormat(position));
+    FillPeakSpec(kOnPeak, position);
 }
 
 void GetPeakMoveOnPeak() {
@@ -448,10 +478,10 @@ void GetPeakSetPeakSave() {
     // Every box is read whole first: text that is no number, or a number no
     // single carries, is refused naming the box; the ranges are then tested
     // in the dialog's own order with its own words.
-    const auto read = [&](const std::string& text, std::string_view caption, std::string_view range,
+    const auto read = [&](const ShownNumber& text, std::string_view caption, std::string_view range,
                           const std::string& outside) {
         const std::string named = element + std::string(caption);
-        return CheckedTypedSingle(title,
+        return CheckedShownSingle(title,
                                   {.Caption = named,
                                    .Low = -kPeakEditorMostSingle,
                                    .High = kPeakEditorMostSingle,
@@ -476,7 +506,7 @@ void GetPeakSetPeakSave() {
     // box and the spectrometer units it converts to.
     const auto typedStep = [&](int box) {
         const auto i = static_cast<std::size_t>(box);
-        return f.Angstrom ? Trim(f.Ang[i]) + " angstroms (" + Trim(f.Spec[i]) + ")" : Trim(f.Spec[i]);
+        return f.Angstrom ? Trim(f.Ang[i]) + " angstroms (" + Trim(f.Spec[i].Text()) + ")" : Trim(f.Spec[i].Text());
     };
     const std::string stepRule = "Spectrometer peak start or stop size is out of range for spectrometer " + number +
                                  ". " + "Start size must be greater than " + MiscAutoFormat(least) +
@@ -500,9 +530,9 @@ void GetPeakSetPeakSave() {
         if (v[static_cast<std::size_t>(lo)] >= v[static_cast<std::size_t>(hi)])
             Fail(title, "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit: " +
                             element + kCaptions[static_cast<std::size_t>(hi)] + " " +
-                            Trim(f.Spec[static_cast<std::size_t>(hi)]) + ", " +
+                            Trim(f.Spec[static_cast<std::size_t>(hi)].Text()) + ", " +
                             kCaptions[static_cast<std::size_t>(lo)] + " " +
-                            Trim(f.Spec[static_cast<std::size_t>(lo)]));
+                            Trim(f.Spec[static_cast<std::size_t>(lo)].Text()));
     };
     // A scan of fewer than two points has no step; a peak scan keeps at most
     // 50 points, so more are refused, never cut.
@@ -543,13 +573,13 @@ void GetPeakSetPeakSave() {
                               startRange + ")",
                           kCaptions[kStartSize], typedStep(kStartSize)));
     const QuantityRange& pbRange = quantity::kMinimumPeakToBackground;
-    const float pb = CheckedTypedSingle(
+    const float pb = CheckedShownSingle(
         title, box(pbRange, caption, "Minimum P/B"), f.MinPB,
         named("Spectrometer minimum P/B is out of range for spectrometer " + number + " (must be " +
                   pbRange.RangeText() + ")",
               "Minimum P/B", f.MinPB));
     const QuantityRange& countsRange = quantity::kMinimumPeakCounts;
-    const float counts = CheckedTypedSingle(
+    const float counts = CheckedShownSingle(
         title, box(countsRange, caption, "Minimum Peak Counts (cps)"), f.MinPeakCounts,
         named("Spectrometer minimum peak Counts is out of range for spectrometer " + number + " (must be " +
                   countsRange.RangeText() + ")",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 #include "database/current_parameters.h"
 
 namespace tarvelin {
@@ -41,8 +42,13 @@ const std::string& PeakAngBoxName(int box);
 
 struct SetPeakForm {
     std::string FrameCaption;
-    std::array<std::string, kPeakBoxes> Spec, Ang;
-    std::string WavePoints, PeakPoints, MinPB, MinPeakCounts, MaxTry;
+    // The spectrometer boxes and the peaking minimums remember the values
+    // they were filled with: OK on a box left alone keeps the value, not its
+    // rounded text. The angstrom twins are read only to check them.
+    std::array<ShownNumber, kPeakBoxes> Spec;
+    std::array<std::string, kPeakBoxes> Ang;
+    std::string WavePoints, PeakPoints, MaxTry;
+    ShownNumber MinPB, MinPeakCounts;
     bool Angstrom = false;  // "Angstrom Units" chosen, else "Spectrometer Units"
     bool Relative = false;  // "Relative Offset" chosen, else "Absolute Position"
     std::array<bool, kPeakBoxes> SpecEnabled{}, AngEnabled{};
@@ -58,7 +64,7 @@ struct PeakEditorState {
     // The stage-step frame: disabled and empty without stage motors.
     bool StageEnabled = false;
     bool CheckWavescanXIncrement = false, CheckPeakingXIncrement = false;
-    std::string TextWavescanXIncrement, TextWavescanXIncrementInterval;
+    ShownNumber TextWavescanXIncrement, TextWavescanXIncrementInterval;
     SetPeakForm Form;
     // The current parameters as the editor shows and edits them, loaded with
     // the window: the program's own change only when the window's save lands.

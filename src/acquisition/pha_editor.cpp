@@ -38,6 +38,9 @@
 namespace tarvelin {
 namespace {
 
+// The dead time is stored in seconds and shown in microseconds.
+constexpr float kPhaMicroseconds = 1000000.0f;
+
 // Installed during static initialisation by the windows library.
 PHAPlotHook& PlotHook() {
     static PHAPlotHook hook;
@@ -159,11 +162,12 @@ void GetPHASetPHALoad(const PHAValues& v) {
                                                       : "Enter PHA Properties For: " + s.Symbol[chan] + " " + s.Xray[chan];
     f.DetectorFrameCaption = "Enter Detector Parameters For";
     RunTimeGuard("GetPHASetPHALoad", [&] {
-        f.TextBaseline = BoxNumber(v.Baseline, Fmt8d2);
-        f.TextWindow = BoxNumber(v.Window, Fmt8d2);
-        f.TextGain = BoxNumber(v.Gain, Fmt8d2);
-        f.TextBias = BoxNumber(v.Bias, Fmt8d0);
-        f.TextDeadTime = BoxNumber(v.DeadTime * 1000000.0f, Fmt8d2);
+        f.TextBaseline = ShownBoxNumber(v.Baseline, Fmt8d2);
+        f.TextWindow = ShownBoxNumber(v.Window, Fmt8d2);
+        f.TextGain = ShownBoxNumber(v.Gain, Fmt8d2);
+        f.TextBias = ShownBoxNumber(v.Bias, Fmt8d0);
+        f.TextDeadTime = ShownNumber::Of(static_cast<double>(v.DeadTime) * kPhaMicroseconds,
+                                         BoxNumber(v.DeadTime * kPhaMicroseconds, Fmt8d2));
     });
     f.CheckInteDiffMode = v.InteDiffMode != 0;
     const int scaler = PhaEditorScaler(chan);
@@ -177,7 +181,7 @@ void GetPHASetPHALoad(const PHAValues& v) {
     f.ComboDetectorMode = v.DetectorMode;
     RestoreButtons();
     f.TextCountTimeEnabled = f.TextIntervalsEnabled = Settings.PHAHardwarePresent;
-    f.TextCountTime = Str(Settings.PHACountTime);
+    f.TextCountTime = ShownNumber::Of(Settings.PHACountTime, Str(Settings.PHACountTime));
     f.TextIntervals = Str(static_cast<int>(Settings.PHAIntervals));
     if (e.CheckUpdateSelectedElements) {
         DisableButtons();
@@ -209,10 +213,12 @@ PHADialogValues GetPHASetPHASaveElement() {
     // count time and intervals of the distribution belong to no row.
     const std::string row = GetPHASetPHARow();
     const std::string whose = row.empty() ? row : row + " ";
+    const auto refusal = [](const QuantityRange& q, const std::string& caption, const ShownNumber& text) {
+        return "Invalid " + caption + " (" + Trim(text.Text()) + " must be " + q.RangeText() + ")";
+    };
     const auto typed = [&](std::string_view boxTitle, const QuantityRange& q, const std::string& caption,
-                           const std::string& text) {
-        return CheckedTypedSingle(boxTitle, q.Box(caption), text,
-                                  "Invalid " + caption + " (" + Trim(text) + " must be " + q.RangeText() + ")");
+                           const ShownNumber& text) {
+        return CheckedShownSingle(boxTitle, q.Box(caption), text, refusal(q, caption, text));
     };
     using namespace quantity;
     v.Baseline = typed(title, kPHABaseline, whose + "PHA baseline", f.TextBaseline);
@@ -220,14 +226,14 @@ PHADialogValues GetPHASetPHASaveElement() {
     v.InteDiffMode = f.CheckInteDiffMode ? std::int16_t{-1} : std::int16_t{0};
     v.Gain = typed(title, kPHAGain, whose + "PHA gain", f.TextGain);
     v.Bias = typed(title, kPHABias, whose + "PHA bias", f.TextBias);
-    const float deadTime = typed(title, kDeadTime, whose + "Deadtime", f.TextDeadTime);
-    v.DeadTime = deadTime / 1000000.0f;
+    const std::string deadTime = whose + "Deadtime";
+    v.DeadTime = CheckedShownScaledSingle(title, kDeadTime.Box(deadTime), f.TextDeadTime, kPhaMicroseconds,
+                                          refusal(kDeadTime, deadTime, f.TextDeadTime));
     // Each interval is one count of the interface: within what it counts.
     out.CountTime = typed("GetPHASetPHASave", WithinCountLimits(kPHACountTime), "PHA count time", f.TextCountTime);
     const double intervals =
-        CheckedTypedNumber("GetPHASetPHASave", kPHAIntervals.Box("PHA intervals"), f.TextIntervals,
-                           "Invalid PHA intervals (" + Trim(f.TextIntervals) + " must be " +
-                               kPHAIntervals.RangeText() + ")");
+        CheckedShownNumber("GetPHASetPHASave", kPHAIntervals.Box("PHA intervals"), f.TextIntervals,
+                           refusal(kPHAIntervals, "PHA intervals", f.TextIntervals));
     out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
     const std::int16_t scaler = PhaEditorScaler(PHAEditor.Channel);
     const auto pick = [&](bool present, const std::string& text, auto index,

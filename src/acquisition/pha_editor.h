@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 #include "database/current_parameters.h"
 
 namespace tarvelin {
@@ -32,7 +33,9 @@ struct PHAValues {
 
 struct SetPHAForm {
     std::string PHAFrameCaption, DetectorFrameCaption;
-    std::string TextBaseline, TextWindow, TextGain, TextBias, TextDeadTime, TextCountTime, TextIntervals;
+    // The boxes remember the values they were filled with: OK on a box left
+    // alone keeps the value, not its rounded text.
+    ShownNumber TextBaseline, TextWindow, TextGain, TextBias, TextDeadTime, TextCountTime, TextIntervals;
     bool CheckInteDiffMode = false;
     bool CheckNoMoveOnPeak = false;
     std::vector<std::string> SlitSizes, SlitPositions, DetectorModes;

@@ -24,6 +24,7 @@ constexpr std::string_view kZeroValues = "Wavescan polynomial fit data contains 
 constexpr int kCurveColour = 4;  // red over the scan
 
 std::string BackgroundModelWindowFixed(float v) { return FormatNumber(v, "###.0000"); }
+ShownNumber BackgroundModelWindowShown(float v) { return ShownNumber::Of(v, BackgroundModelWindowFixed(v)); }
 
 // A value stored beside the chosen model's that no one typed: a blank
 // coefficient label (no polynomial shown) stands for 0.
@@ -34,11 +35,11 @@ float StoredValue(const std::string& text) { return static_cast<float>(TypedNumb
 // not chosen may stay blank (`blankIsZero`), and then stands for 0. Every
 // refusal names the box, the text typed and the range.
 float TypedParameter(int k, const ModelWindowState& w, std::string_view title, bool blankIsZero) {
-    const std::string& text = k == 4   ? w.TextExponentialBase
+    const ShownNumber& text = k == 4   ? w.TextExponentialBase
                               : k == 5 ? w.TextSlopeHighCoefficient
                                        : w.TextSlopeLowCoefficient;
-    if (blankIsZero && Trim(text).empty()) return 0;
-    return CheckedTypedSingle(title, ModelParameterTypedBox(k), text);
+    if (blankIsZero && Trim(text.Text()).empty()) return 0;
+    return CheckedShownSingle(title, ModelParameterTypedBox(k), text);
 }
 
 // The parameter of model `k` as typed; 0 for a model without one.
@@ -75,9 +76,9 @@ void ModelLoad(const SampleRecord& sample, const GraphWindowControls& graph, Mod
         if (c < 1) return;
         const int stored = w.ModelSample.ElmOffPeakCorrectionType[c];
         if (stored >= 0 && stored <= MAXMODEL) w.OptionOffPeakCorrectionType = stored;
-        w.TextExponentialBase = BackgroundModelWindowFixed(w.ModelSample.BackgroundExponentialBase[c]);
-        w.TextSlopeHighCoefficient = BackgroundModelWindowFixed(w.ModelSample.BackgroundSlopeCoefficients[1][c]);
-        w.TextSlopeLowCoefficient = BackgroundModelWindowFixed(w.ModelSample.BackgroundSlopeCoefficients[2][c]);
+        w.TextExponentialBase = BackgroundModelWindowShown(w.ModelSample.BackgroundExponentialBase[c]);
+        w.TextSlopeHighCoefficient = BackgroundModelWindowShown(w.ModelSample.BackgroundSlopeCoefficients[1][c]);
+        w.TextSlopeLowCoefficient = BackgroundModelWindowShown(w.ModelSample.BackgroundSlopeCoefficients[2][c]);
         ShowPositions(w);
         for (int k = 0; k < 3; ++k)
             w.LabelPolynomialCoefficient[static_cast<std::size_t>(k)] =

@@ -24,7 +24,9 @@ struct ModelWindowState {
     SampleRecord ModelSample;  // the graph's sample
     int OptionOffPeakCorrectionType = 0;
     bool PolynomialEnabled = true;  // option 7 and the fit position buttons
-    std::string TextExponentialBase, TextSlopeHighCoefficient, TextSlopeLowCoefficient;
+    // The parameter boxes remember the values they were filled with: a box
+    // left alone keeps the sample's value, not its rounded text.
+    ShownNumber TextExponentialBase, TextSlopeHighCoefficient, TextSlopeLowCoefficient;
     std::array<std::string, 3> LabelPolynomialFitPosition{}, LabelPolynomialCoefficient{},
         LabelPolynomialCoefficientA{};
     std::string LabelInterpolatedIntensity;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "base/errors.h"
@@ -87,6 +88,34 @@ std::string BoxNumber(float v, std::string_view pattern) {
     return shown.find_first_of("0123456789") == std::string::npos ? std::string("0") : shown;
 }
 
+ShownNumber ShownNumber::Of(double stored, std::string shown) {
+    ShownNumber box(shown);
+    box.shown_ = std::move(shown);
+    box.stored_ = stored;
+    return box;
+}
+
+ShownNumber& ShownNumber::operator=(std::string text) {
+    text_ = std::move(text);
+    return *this;
+}
+
+std::optional<double> ShownNumber::Kept() const {
+    if (!stored_ || Trim(text_) != Trim(shown_)) return std::nullopt;
+    return stored_;
+}
+
+std::ostream& operator<<(std::ostream& out, const ShownNumber& box) { return out << box.Text(); }
+
+ShownNumber ShownBoxNumber(float stored, std::string_view pattern) {
+    return ShownNumber::Of(stored, BoxNumber(stored, pattern));
+}
+
+std::optional<double> ShownValue(const ShownNumber& box) {
+    if (const std::optional<double> kept = box.Kept()) return kept;
+    return TypedNumber(box.Text());
+}
+
 bool TypedBox::Holds(double v) const {
     if (!std::isfinite(v)) return false;
     const bool aboveLow = LowOpen ? v > Low : v >= Low;
@@ -137,6 +166,32 @@ float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::strin
         .Name = "", .Low = box.Low, .High = box.High, .LowOpen = box.LowOpen, .HighOpen = box.HighOpen};
     if (!range.HoldsSingle(*value)) TypedNumberRefuse(title, box, typed, true, outOfRange, style);
     return static_cast<float>(*value);
+}
+
+double CheckedShownNumber(std::string_view title, const TypedBox& box, const ShownNumber& shown,
+                          std::string_view outOfRange, int style) {
+    // A stored number the range does not take is read as the box shows it,
+    // so that the refusal names the text the operator sees.
+    if (const std::optional<double> kept = shown.Kept(); kept && box.Holds(*kept)) return *kept;
+    return CheckedTypedNumber(title, box, shown.Text(), outOfRange, style);
+}
+
+float CheckedShownSingle(std::string_view title, const TypedBox& box, const ShownNumber& shown,
+                         std::string_view outOfRange, int style) {
+    const QuantityRange range{
+        .Name = "", .Low = box.Low, .High = box.High, .LowOpen = box.LowOpen, .HighOpen = box.HighOpen};
+    if (const std::optional<double> kept = shown.Kept(); kept && range.HoldsSingle(*kept))
+        return static_cast<float>(*kept);
+    return CheckedTypedSingle(title, box, shown.Text(), outOfRange, style);
+}
+
+float CheckedShownScaledSingle(std::string_view title, const TypedBox& box, const ShownNumber& shown, float scale,
+                               std::string_view outOfRange, int style) {
+    const QuantityRange range{
+        .Name = "", .Low = box.Low, .High = box.High, .LowOpen = box.LowOpen, .HighOpen = box.HighOpen};
+    if (const std::optional<double> kept = shown.Kept(); kept && range.HoldsSingle(*kept))
+        return static_cast<float>(*kept / scale);
+    return CheckedTypedSingle(title, box, shown.Text(), outOfRange, style) / scale;
 }
 
 double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed, Halves halves,

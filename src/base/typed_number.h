@@ -1,9 +1,11 @@
 #pragma once
 // Numbers the operator types into the windows' boxes.
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarvelin {
 
@@ -45,6 +47,55 @@ std::string BoxNumber(float v, std::string_view pattern);
 // other as a double: "0.1666667", "0.1", "100000000".
 std::string RangeEndText(double v);
 
+// The text of a box that shows a stored number. It remembers the number it
+// was filled with and the text that showed it, rounded as the box shows
+// numbers: read back while its text is still that one (blanks aside), the box
+// gives the number itself, so that OK on a box the operator left alone writes
+// back what the file holds and not its rounded text. A text set over it is
+// what the operator typed; the fill stays, so that a text typed back to the
+// one shown reads as the stored number again.
+class ShownNumber {
+public:
+    ShownNumber() = default;
+    ShownNumber(std::string text) : text_(std::move(text)) {}
+    ShownNumber(const char* text) : text_(text) {}
+    // A box filled with `stored`, showing it as `shown`.
+    static ShownNumber Of(double stored, std::string shown);
+
+    ShownNumber& operator=(std::string text);
+    ShownNumber& operator=(const char* text) { return *this = std::string(text); }
+
+    const std::string& Text() const { return text_; }
+    operator const std::string&() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    void clear() { text_.clear(); }
+
+    // The number the box was filled with while its text is the one that
+    // showed it; nothing once the operator typed another text, or for a box
+    // no stored number stands behind.
+    std::optional<double> Kept() const;
+
+    friend bool operator==(const ShownNumber& a, const std::string& b) { return a.text_ == b; }
+    friend bool operator==(const ShownNumber& a, const char* b) { return a.text_ == b; }
+    // Two boxes are alike when they show alike.
+    friend bool operator==(const ShownNumber& a, const ShownNumber& b) { return a.text_ == b.text_; }
+
+private:
+    std::string text_;
+    std::string shown_;
+    std::optional<double> stored_;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShownNumber& box);
+
+// A box filled with `stored` written with `pattern`, as BoxNumber shows it.
+ShownNumber ShownBoxNumber(float stored, std::string_view pattern);
+
+// What a box showing a stored number holds: the number it was filled with
+// while the operator left it alone, else what its text says, as TypedNumber
+// reads it.
+std::optional<double> ShownValue(const ShownNumber& box);
+
 // A box that takes a number, as its refusal names it. It holds its own
 // words, so that a box whose range is worked out as its window opens (a
 // motor's travel, the spectrometers configured) is one like any other.
@@ -74,6 +125,20 @@ double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::stri
 // rounds to an end outside it passes.
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange = {}, int style = 48);
+
+// The same for a box showing a stored number: a box the operator left alone
+// gives the number it was filled with, within the range; any other text is
+// read and refused as typed.
+double CheckedShownNumber(std::string_view title, const TypedBox& box, const ShownNumber& shown,
+                          std::string_view outOfRange = {}, int style = 48);
+float CheckedShownSingle(std::string_view title, const TypedBox& box, const ShownNumber& shown,
+                         std::string_view outOfRange = {}, int style = 48);
+// A single the box shows `scale` times larger than it is stored (a dead time
+// stored in seconds, shown in microseconds), filled with the stored single
+// times `scale` as a double: left alone, the stored single comes back
+// exactly; typed, the single the box holds divided by `scale`.
+float CheckedShownScaledSingle(std::string_view title, const TypedBox& box, const ShownNumber& shown, float scale,
+                               std::string_view outOfRange = {}, int style = 48);
 
 // How a box of whole numbers rounds a fraction typed into it.
 enum class Halves { AwayFromZero, ToEven };

@@ -41,13 +41,15 @@ void GetDeadSelectAll() { GetDead.Selected.assign(GetDead.Items.size(), true); }
 void GetDeadSetDeadTime() {
     const int scaler = GetDead.ScalerIndex + 1;
     if (scaler < 1 || scaler > DeadTimeEditorScalerCount() || scaler > MAXSPEC) return;
-    GetDead.DeadTimeText = StrNoBlank(Tables.ScalerDeadTimes[scaler] * 1.0e6f);
+    const float seconds = Tables.ScalerDeadTimes[scaler];
+    GetDead.DeadTimeText = ShownNumber::Of(static_cast<double>(seconds) * 1.0e6, StrNoBlank(seconds * 1.0e6f));
 }
 
 void GetDeadSave() {
     static constexpr std::string_view title = "GetDeadSave";
     auto& g = GetDead;
-    const float deadTime = CheckedTypedSingle(title, quantity::kDeadTime.Box("Deadtime (usec)"), g.DeadTimeText);
+    const float deadTime =
+        CheckedShownScaledSingle(title, quantity::kDeadTime.Box("Deadtime (usec)"), g.DeadTimeText, 1.0e6f);
     const int scaler = g.ScalerIndex + 1;
     if (scaler < 1 || scaler > DeadTimeEditorScalerCount() || scaler > MAXSPEC) Fail(title, "Invalid scaler number");
     g.LastScaler = scaler;
@@ -58,7 +60,7 @@ void GetDeadSave() {
     if (rows.empty()) Fail(title, "No samples were selected for updating");
     // One write for all of them: a run of thousands of samples is updated at
     // once, and a failure leaves every sample as it was.
-    DataUpdateDeadTimes(rows, static_cast<std::int16_t>(scaler), deadTime / 1.0e6f);
+    DataUpdateDeadTimes(rows, static_cast<std::int16_t>(scaler), deadTime);
 }
 
 }  // namespace tarvelin

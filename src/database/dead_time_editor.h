@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/typed_number.h"
+
 namespace tarvelin {
 
 struct GetDeadState {
@@ -18,7 +20,7 @@ struct GetDeadState {
     // position, which is the scaler (0 the first, -1 none).
     std::vector<std::string> Scalers;
     int ScalerIndex = -1;
-    std::string DeadTimeText;  // microseconds
+    ShownNumber DeadTimeText;  // microseconds
     int LastScaler = 1;        // kept while the program runs
 };
 

@@ -89,13 +89,20 @@ void FaradayStageMove(const StagePosition6& position) {
     });
 }
 
+namespace {
+
+// A position in its box, which remembers the position it shows.
+ShownNumber FaradayStageShown(float position) { return ShownNumber::Of(position, MiscAutoFormat(position)); }
+
+}  // namespace
+
 void FaradayStageLoad() {
     RunTimeGuard("FaradayStageLoad", [] {
         if (StageMotors() == 0) Fail("FaradayStageLoad", "No stage motors");
         FaradayStageWindow& w = FaradayStageForm;
         w.Original = Settings.FaradayStagePositions;
         for (int k = 1; k <= 6; ++k) {
-            w.TextPosition[static_cast<std::size_t>(k - 1)] = MiscAutoFormat(Settings.FaradayStagePositions[k]);
+            w.TextPosition[static_cast<std::size_t>(k - 1)] = FaradayStageShown(Settings.FaradayStagePositions[k]);
             w.Enabled[static_cast<std::size_t>(k - 1)] = k > 4 || HasAxis(k);
         }
     });
@@ -120,7 +127,7 @@ void FaradayStageSave() {
         // stage lacks keeps its position.
         for (int k = 1; k <= 6; ++k) {
             if (k <= 4 && !HasAxis(k)) continue;
-            values[k] = CheckedTypedSingle(title, FaradayStageBox(k), w.TextPosition[static_cast<std::size_t>(k - 1)]);
+            values[k] = CheckedShownSingle(title, FaradayStageBox(k), w.TextPosition[static_cast<std::size_t>(k - 1)]);
         }
         Settings.FaradayStagePositions = values;
     });
@@ -132,9 +139,9 @@ void FaradayStageUpdate() {
         RealTimeGetTiltRotation();
         FaradayStageWindow& w = FaradayStageForm;
         for (int axis = 1; axis <= 4; ++axis)
-            w.TextPosition[static_cast<std::size_t>(axis - 1)] = MiscAutoFormat(Instrument.MotorPositions[AxisMotor(axis)]);
-        w.TextPosition[4] = MiscAutoFormat(Instrument.TiltRotationPositions[1]);
-        w.TextPosition[5] = MiscAutoFormat(Instrument.TiltRotationPositions[2]);
+            w.TextPosition[static_cast<std::size_t>(axis - 1)] = FaradayStageShown(Instrument.MotorPositions[AxisMotor(axis)]);
+        w.TextPosition[4] = FaradayStageShown(Instrument.TiltRotationPositions[1]);
+        w.TextPosition[5] = FaradayStageShown(Instrument.TiltRotationPositions[2]);
     });
 }
 

@@ -24,7 +24,9 @@ void FaradayStageMove(const StagePosition6& position);
 // What the window shows: the six boxes (X, Y, Z, W, T, R axes) and whether
 // each can be edited.
 struct FaradayStageWindow {
-    std::array<std::string, 6> TextPosition;
+    // The boxes remember the positions they were filled with: OK on a box
+    // left alone keeps the position, not its rounded text.
+    std::array<ShownNumber, 6> TextPosition;
     std::array<bool, 6> Enabled{true, true, true, true, true, true};
     // The cup position when the window opened, which Cancel puts back.
     StagePosition6 Original{};

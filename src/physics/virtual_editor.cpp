@@ -152,9 +152,10 @@ void VirtualUpdate() {
     e.ComboCrystal = CrystalName(v.VirMotor, v.VirCrystal);
     e.ComboFitElement1 = VirtualEditorSymbolOf(v.VirFitElement1);
     e.ComboFitElement2 = VirtualEditorSymbolOf(v.VirFitElement2);
-    e.TextKilovolts = Trim(MiscAutoFormat(v.VirKilovolts));
-    e.TextFitIntensity1 = Trim(MiscAutoFormat(v.VirFitIntensity1));
-    e.TextFitIntensity2 = Trim(MiscAutoFormat(v.VirFitIntensity2));
+    const auto shown = [](float value) { return ShownNumber::Of(value, Trim(MiscAutoFormat(value))); };
+    e.TextKilovolts = shown(v.VirKilovolts);
+    e.TextFitIntensity1 = shown(v.VirFitIntensity1);
+    e.TextFitIntensity2 = shown(v.VirFitIntensity2);
     e.ListStandard = FocusOf(v.VirStandard);
     e.ListFitStandard1 = FocusOf(v.VirFitStandard1);
     e.ListFitStandard2 = FocusOf(v.VirFitStandard2);
@@ -194,12 +195,12 @@ void VirtualSave() {
     // it was.
     VirtualRecord v = e.VirtualWork;
     // The typed numbers first, each naming its box.
-    v.VirKilovolts = CheckedTypedSingle(title, quantity::kKilovolts.Box("Kilovolts"), e.TextKilovolts);
+    v.VirKilovolts = CheckedShownSingle(title, quantity::kKilovolts.Box("Kilovolts"), e.TextKilovolts);
     // A blank intensity is none yet: it stays 0, which the calculation
     // refuses; anything else typed must be a number.
-    const auto intensity = [&](std::string_view caption, const std::string& text) {
-        if (Trim(text).empty()) return 0.0f;
-        return CheckedTypedSingle(
+    const auto intensity = [&](std::string_view caption, const ShownNumber& text) {
+        if (Trim(text.Text()).empty()) return 0.0f;
+        return CheckedShownSingle(
             title, {.Caption = std::string(caption), .Low = 0, .High = std::numeric_limits<float>::max()}, text);
     };
     v.VirFitIntensity1 = intensity("Fit intensity 1", e.TextFitIntensity1);

@@ -18,8 +18,11 @@ struct VirtualEditorState {
     VirtualRecord VirtualWork;  // kept between openings of the window
 
     // The texts of the boxes.
-    std::string ComboElement, ComboXRay, ComboMotor, ComboCrystal, TextKilovolts;
-    std::string ComboFitElement1, ComboFitElement2, TextFitIntensity1, TextFitIntensity2;
+    std::string ComboElement, ComboXRay, ComboMotor, ComboCrystal;
+    std::string ComboFitElement1, ComboFitElement2;
+    // The number boxes remember the values they were filled with: a save
+    // with a box left alone keeps the value, not its rounded text.
+    ShownNumber TextKilovolts, TextFitIntensity1, TextFitIntensity2;
     std::vector<std::string> CrystalItems;  // the crystals of the chosen spectrometer
     // The three standard lists hold every standard of the standards
     // database; the focused item of each, -1 when none.

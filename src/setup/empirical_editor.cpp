@@ -88,7 +88,7 @@ void EmpLoad() {
     e.ShowReNormalize = !Mac();
     if (!Mac()) {
         if (e.ReNormalizeFactor == 0) e.ReNormalizeFactor = 1;
-        e.ReNormalizeText = MiscAutoFormat(e.ReNormalizeFactor);
+        e.ReNormalizeText = ShownNumber::Of(e.ReNormalizeFactor, MiscAutoFormat(e.ReNormalizeFactor));
     }
 }
 
@@ -158,7 +158,7 @@ void EmpAddEmp() {
     // that is a number only as a double would make the factor infinite or 0.
     const float factor =
         Mac() ? 1.0f
-              : CheckedTypedSingle(title, quantity::kReNormalizationFactor.Box("Re-Normalization factor"),
+              : CheckedShownSingle(title, quantity::kReNormalizationFactor.Box("Re-Normalization factor"),
                                    e.ReNormalizeText);
     if (!Mac()) e.ReNormalizeFactor = factor;
     if (e.AvailableIndex < 0 || e.AvailableIndex >= static_cast<int>(e.Available.size())) return;

@@ -10,6 +10,7 @@
 
 #include "base/empirical_values.h"
 #include "base/one_based.h"
+#include "base/typed_number.h"
 
 namespace tarvelin {
 
@@ -29,7 +30,7 @@ struct EmpEditorState {
 
     std::string Caption, LabelAvailable, LabelCurrent;
     bool ShowReNormalize = false;
-    std::string ReNormalizeText;
+    ShownNumber ReNormalizeText;  // remembers the factor it was filled with
     std::vector<EmpListItem> Available;
     int AvailableIndex = -1;  // the selected item, -1 when none
     std::vector<EmpListItem> Current;

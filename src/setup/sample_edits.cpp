@@ -315,7 +315,7 @@ void GetSpecSetSpecLoad() {
     g.ComboOxygens = StrNoBlank(static_cast<int>(w.NumOxd[c]));
     const float shown =
         g.OptionEnterOxide ? ConvertElmToOxd(w.ElmPercent[c], w.Symbol[c], w.NumCat[c], w.NumOxd[c]) : w.ElmPercent[c];
-    g.TextComposition = Percent8(shown);
+    g.TextComposition = ShownNumber::Of(w.ElmPercent[c], Percent8(shown));
 }
 
 void GetSpecSetSpecUpdateCombo() {
@@ -337,8 +337,16 @@ void GetSpecSetSpecSave() {
     const int c = g.GetSpecChannel;
     if (c < 1 || c > w.ChannelCount) return;
     const std::string caption = "Concentration of " + w.Symbol[c];
-    float value = CheckedTypedSingle(title, quantity::kSpecifiedConcentration.Box(caption), g.TextComposition);
-    if (g.OptionEnterOxide) value = ConvertOxdToElm(value, w.Symbol[c], w.NumCat[c], w.NumOxd[c]);
+    const TypedBox box = quantity::kSpecifiedConcentration.Box(caption);
+    float value = 0;
+    // Shown as an oxide percent, a box left alone stands for the stored
+    // elemental percent itself, which no conversion back would give exactly.
+    if (const std::optional<double> kept = g.TextComposition.Kept(); g.OptionEnterOxide && kept && box.Holds(*kept)) {
+        value = static_cast<float>(*kept);
+    } else {
+        value = CheckedShownSingle(title, box, g.TextComposition);
+        if (g.OptionEnterOxide) value = ConvertOxdToElm(value, w.Symbol[c], w.NumCat[c], w.NumOxd[c]);
+    }
     if (!std::isfinite(value) || value < 0 || value > 100)
         Fail(title, "The concentration of " + w.Symbol[c] + " must be between 0 and 100 elemental weight percent");
     w.ElmPercent[c] = value;

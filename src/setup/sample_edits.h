@@ -15,6 +15,7 @@
 
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 
 namespace tarvelin {
 
@@ -48,7 +49,10 @@ struct GetSpecState {
     // GridElementList: row 0 the headings, one row per channel, 7 cells.
     std::vector<std::array<std::string, 7>> GridRows;
     // FormSETSPEC.
-    std::string FrameCaption, LabelComposition, TextComposition;
+    std::string FrameCaption, LabelComposition;
+    // Shows the stored elemental percent (as an oxide percent when entering
+    // oxides) and stands for it exactly while the operator leaves it alone.
+    ShownNumber TextComposition;
     std::string ComboElement, ComboXRay, ComboCations, ComboOxygens;
 };
 

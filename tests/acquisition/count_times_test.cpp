@@ -319,7 +319,7 @@ TEST_F(CountTimesTest, UpdateSelectedElementsWritesAllEightValuesToEverySelected
         EXPECT_EQ(Cell(row, 5), "7.00");
         EXPECT_EQ(Cell(row, 6), "8.00");
         EXPECT_EQ(Cell(row, 7), "5000");
-        EXPECT_EQ(Cell(row, 8), "3");
+        EXPECT_EQ(Cell(row, 8), "3.00");
         EXPECT_EQ(Cell(row, 9), "4.00");
         EXPECT_EQ(Cell(row, 10), "6.00");
         EXPECT_EQ(Cell(row, 11), "9.00");
@@ -408,7 +408,7 @@ TEST_F(CountTimesTest, TheBeamBoxesRefuseWhatTheyCannotTake) {
     const auto stored = [] { return StrPlain(Settings.FaradayCountTime) + " " + StrPlain(ProgramData.NominalBeam); };
     const struct {
         test::TypedBoxRange box;
-        std::string CountTimesEditor::*text;
+        ShownNumber CountTimesEditor::*text;
         std::function<double()> value;
     } boxes[] = {
         {{"Beam averages", "between 1 and 1000", 1, 1000},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "acquisition/element_properties.h"
 #include "acquisition_fixture.h"
@@ -21,6 +22,12 @@
 
 namespace tarvelin {
 namespace {
+
+// A box of the form, typed into as the operator types.
+template <class Field>
+std::function<void(const std::string&)> FormField(Field ElementPropertiesForm::*field) {
+    return [field](const std::string& text) { ElementForm.*field = text; };
+}
 
 // Fe ka on spectrometer 1 (label "Sp1"), LIF, of a sample without data.
 class ElementPropertiesTest : public test::AcquisitionTest {
@@ -75,6 +82,69 @@ TEST_F(ElementPropertiesTest, TheFormShowsTheChannel) {
     EXPECT_EQ(f.Crystals, (std::vector<std::string>{"PET", "LIF"}));
 }
 
+// OK with every box left alone keeps each value the channel holds, though
+// each box shows fewer decimals, with positions entered absolute or
+// relative; a box typed into stores what was typed.
+TEST_F(ElementPropertiesTest, OkWithBoxesLeftAloneKeepsTheChannelsValues) {
+    const int c = 1;
+    sample.OnPeak[c] = 50000.123f;
+    sample.HiPeak[c] = 50500.37f;
+    sample.LoPeak[c] = 48709.87f;  // an offset shown with fewer decimals than the position
+    sample.AtomicCharge[c] = 2.12345f;
+    sample.BackgroundExponentialBase[c] = 1.23456f;
+    sample.BackgroundSlopeCoefficients[1][c] = 0.123456f;
+    sample.BackgroundSlopeCoefficients[2][c] = -0.654321f;
+    for (int k = 1; k <= 3; ++k) sample.BackgroundPolynomialCoefficients[k][c] = 1.2345678f * static_cast<float>(k);
+    sample.DeadTime[c] = 3.1234e-6f;
+    sample.BaseLine[c] = 1.23456f;
+    sample.Window[c] = 4.56789f;
+    sample.Gain[c] = 32.1234f;
+    sample.Bias[c] = 1700.4f;
+    sample.IntegratedIntensitiesInitialStepSize[c] = 100.12345f;
+    sample.IntegratedIntensitiesMinimumStepSize[c] = 5.012345f;
+    sample.SpecifiedAreaPeakFactor[c] = 1.0012345f;
+    using Field = PerChannel<float> SampleRecord::*;
+    const std::pair<const char*, Field> fields[] = {
+        {"on peak", &SampleRecord::OnPeak},
+        {"hi peak", &SampleRecord::HiPeak},
+        {"lo peak", &SampleRecord::LoPeak},
+        {"charge", &SampleRecord::AtomicCharge},
+        {"exponent", &SampleRecord::BackgroundExponentialBase},
+        {"dead time", &SampleRecord::DeadTime},
+        {"baseline", &SampleRecord::BaseLine},
+        {"window", &SampleRecord::Window},
+        {"gain", &SampleRecord::Gain},
+        {"bias", &SampleRecord::Bias},
+        {"initial step", &SampleRecord::IntegratedIntensitiesInitialStepSize},
+        {"minimum step", &SampleRecord::IntegratedIntensitiesMinimumStepSize},
+        {"APF", &SampleRecord::SpecifiedAreaPeakFactor},
+    };
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        Settings.EnterPositionsRelative = relative;
+        Load();
+        EXPECT_EQ(ElementForm.OnPeak, "50000.1");
+        EXPECT_EQ(ElementForm.DeadTime, "3.12");
+        ASSERT_NO_THROW(GetElmSetElmSave());
+        const SampleRecord& saved = ElementEditor.ElementWorkSample;
+        for (const auto& [name, field] : fields) EXPECT_EQ((saved.*field)[c], (sample.*field)[c]) << name;
+        for (int k = 1; k <= 2; ++k)
+            EXPECT_EQ(saved.BackgroundSlopeCoefficients[k][c], sample.BackgroundSlopeCoefficients[k][c]) << k;
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(saved.BackgroundPolynomialCoefficients[k][c], sample.BackgroundPolynomialCoefficients[k][c]) << k;
+    }
+    Settings.EnterPositionsRelative = false;
+    Load();
+    ElementForm.BaseLine = "0.75";
+    ElementForm.HiPeak = "50600";
+    ASSERT_NO_THROW(GetElmSetElmSave());
+    const SampleRecord& saved = ElementEditor.ElementWorkSample;
+    EXPECT_EQ(saved.BaseLine[c], 0.75f);
+    EXPECT_EQ(saved.HiPeak[c], 50600.0f);
+    EXPECT_EQ(saved.OnPeak[c], 50000.123f);
+    EXPECT_EQ(saved.Window[c], 4.56789f);
+}
+
 TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
     // The detector's limits as their one table holds them.
     const auto beyond = [](const QuantityRange& q, const char* caption) {
@@ -91,58 +161,58 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
     const std::string baseline = "PHA baseline " + baselineText + " is out of range (must be " +
                                  quantity::kPHABaseline.RangeText() + ")";
     const struct Case {
-        std::string ElementPropertiesForm::*field;
+        std::function<void(const std::string&)> field;
         std::string value;
         std::string message;  // the start of the refusal; empty when stored
     } cases[] = {
-        {&ElementPropertiesForm::Element, "Xx", "Element Xx is an invalid element symbol"},
-        {&ElementPropertiesForm::XRay, "kc", "Xray kc is an invalid xray symbol"},
-        {&ElementPropertiesForm::Cations, "0", "Cations 0 is out of range (must be between 1 and 9)"},
-        {&ElementPropertiesForm::Cations, "2abc", "Cations 2abc is not a number (must be between 1 and 9)"},
-        {&ElementPropertiesForm::Oxygens, "10", "Oxygens 10 is out of range (must be between 0 and 9)"},
-        {&ElementPropertiesForm::Oxygens, "abc", "Oxygens abc is not a number (must be between 0 and 9)"},
-        {&ElementPropertiesForm::Oxygens, "", "Oxygens is blank (must be between 0 and 9)"},
-        {&ElementPropertiesForm::Charge, "10.5", "Atomic charge 10.5 is out of range (must be between -10 and 10)"},
-        {&ElementPropertiesForm::Charge, "NaN", "Atomic charge NaN is not a number (must be between -10 and 10)"},
-        {&ElementPropertiesForm::Charge, "-10", ""},
-        {&ElementPropertiesForm::ExponentialBase, "-6", ""},
-        {&ElementPropertiesForm::ExponentialBase, "6.5", "Exponent 6.5 is out of range (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeHigh, "abc", "Slope (Hi) coefficient abc is not a number (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeLow, "12abc", "Slope (Lo) coefficient 12abc is not a number (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeLow, "1e39", "Slope (Lo) coefficient 1e39 is out of range (must be between -6 and 6)"},
-        {&ElementPropertiesForm::SlopeHigh, "-6", ""},
-        {&ElementPropertiesForm::SpecifiedAPF, "-5", "Specified APF -5 is out of range (must be between 0.001 and 1000)"},
-        {&ElementPropertiesForm::SpecifiedAPF, "0x10", "Specified APF 0x10 is not a number (must be between 0.001 and 1000)"},
-        {&ElementPropertiesForm::SpecifiedAPF, "1.05", ""},
-        {&ElementPropertiesForm::Motor, "Sp9",
+        {FormField(&ElementPropertiesForm::Element), "Xx", "Element Xx is an invalid element symbol"},
+        {FormField(&ElementPropertiesForm::XRay), "kc", "Xray kc is an invalid xray symbol"},
+        {FormField(&ElementPropertiesForm::Cations), "0", "Cations 0 is out of range (must be between 1 and 9)"},
+        {FormField(&ElementPropertiesForm::Cations), "2abc", "Cations 2abc is not a number (must be between 1 and 9)"},
+        {FormField(&ElementPropertiesForm::Oxygens), "10", "Oxygens 10 is out of range (must be between 0 and 9)"},
+        {FormField(&ElementPropertiesForm::Oxygens), "abc", "Oxygens abc is not a number (must be between 0 and 9)"},
+        {FormField(&ElementPropertiesForm::Oxygens), "", "Oxygens is blank (must be between 0 and 9)"},
+        {FormField(&ElementPropertiesForm::Charge), "10.5", "Atomic charge 10.5 is out of range (must be between -10 and 10)"},
+        {FormField(&ElementPropertiesForm::Charge), "NaN", "Atomic charge NaN is not a number (must be between -10 and 10)"},
+        {FormField(&ElementPropertiesForm::Charge), "-10", ""},
+        {FormField(&ElementPropertiesForm::ExponentialBase), "-6", ""},
+        {FormField(&ElementPropertiesForm::ExponentialBase), "6.5", "Exponent 6.5 is out of range (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeHigh), "abc", "Slope (Hi) coefficient abc is not a number (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeLow), "12abc", "Slope (Lo) coefficient 12abc is not a number (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeLow), "1e39", "Slope (Lo) coefficient 1e39 is out of range (must be between -6 and 6)"},
+        {FormField(&ElementPropertiesForm::SlopeHigh), "-6", ""},
+        {FormField(&ElementPropertiesForm::SpecifiedAPF), "-5", "Specified APF -5 is out of range (must be between 0.001 and 1000)"},
+        {FormField(&ElementPropertiesForm::SpecifiedAPF), "0x10", "Specified APF 0x10 is not a number (must be between 0.001 and 1000)"},
+        {FormField(&ElementPropertiesForm::SpecifiedAPF), "1.05", ""},
+        {FormField(&ElementPropertiesForm::Motor), "Sp9",
          "Invalid spectrometer number or fixed element symbol Sp9, try again (Si, Sp1, Sp2)"},
-        {&ElementPropertiesForm::Motor, "3", "Invalid spectrometer number or fixed element symbol 3, try again"},
-        {&ElementPropertiesForm::Motor, " ",
+        {FormField(&ElementPropertiesForm::Motor), "3", "Invalid spectrometer number or fixed element symbol 3, try again"},
+        {FormField(&ElementPropertiesForm::Motor), " ",
          "No spectrometer is chosen for Fe ka: choose a spectrometer number or fixed element symbol (Si, Sp1, Sp2)"},
-        {&ElementPropertiesForm::Crystal, "TAP",
+        {FormField(&ElementPropertiesForm::Crystal), "TAP",
          "Crystal name TAP is not valid for spectrometer Sp1 (PET, LIF), try a different spectrometer number or "
          "crystal name"},
-        {&ElementPropertiesForm::OnPeak, "95000",
+        {FormField(&ElementPropertiesForm::OnPeak), "95000",
          "On peak spectrometer position 95000 is out of range for LIF crystal (must be between  20000 and  90000)"},
-        {&ElementPropertiesForm::OnPeak, "5e4x", "On peak spectrometer position 5e4x is not a number"},
-        {&ElementPropertiesForm::LoPeak, "10000", "Low off peak spectrometer position 10000 is out of range for LIF"},
-        {&ElementPropertiesForm::HiPeak, "1 2", "Hi off peak spectrometer position 1 2 is not a number"},
-        {&ElementPropertiesForm::BaseLine, baselineText, baseline},
-        {&ElementPropertiesForm::BaseLine, "", "PHA baseline is blank"},
-        {&ElementPropertiesForm::Window, "inf", "PHA window inf is not a number"},
-        {&ElementPropertiesForm::Gain, gainText, gain},
-        {&ElementPropertiesForm::Bias, biasText, bias},
-        {&ElementPropertiesForm::DeadTime, deadTimeText, deadTime},
-        {&ElementPropertiesForm::DeadTime, "abc", "Deadtime micro-seconds abc is not a number"},
-        {&ElementPropertiesForm::DeadTime, "20", ""},
-        {&ElementPropertiesForm::InitialStep, "12abc", "Integrated intensity initial step size 12abc is not a number"},
-        {&ElementPropertiesForm::MinimumStep, "334", ""},  // no integrated scan steps with it
+        {FormField(&ElementPropertiesForm::OnPeak), "5e4x", "On peak spectrometer position 5e4x is not a number"},
+        {FormField(&ElementPropertiesForm::LoPeak), "10000", "Low off peak spectrometer position 10000 is out of range for LIF"},
+        {FormField(&ElementPropertiesForm::HiPeak), "1 2", "Hi off peak spectrometer position 1 2 is not a number"},
+        {FormField(&ElementPropertiesForm::BaseLine), baselineText, baseline},
+        {FormField(&ElementPropertiesForm::BaseLine), "", "PHA baseline is blank"},
+        {FormField(&ElementPropertiesForm::Window), "inf", "PHA window inf is not a number"},
+        {FormField(&ElementPropertiesForm::Gain), gainText, gain},
+        {FormField(&ElementPropertiesForm::Bias), biasText, bias},
+        {FormField(&ElementPropertiesForm::DeadTime), deadTimeText, deadTime},
+        {FormField(&ElementPropertiesForm::DeadTime), "abc", "Deadtime micro-seconds abc is not a number"},
+        {FormField(&ElementPropertiesForm::DeadTime), "20", ""},
+        {FormField(&ElementPropertiesForm::InitialStep), "12abc", "Integrated intensity initial step size 12abc is not a number"},
+        {FormField(&ElementPropertiesForm::MinimumStep), "334", ""},  // no integrated scan steps with it
     };
     for (const Case& c : cases) {
         Load();
         const SampleRecord before = ElementEditor.ElementWorkSample;
         const auto cations = Tables.ElementCations;
-        ElementForm.*c.field = c.value;
+        c.field(c.value);
         op().boxes.clear();
         if (!c.message.empty()) {
             EXPECT_THROW(GetElmSetElmSave(), Abort) << c.value;
@@ -175,7 +245,7 @@ TEST_F(ElementPropertiesTest, SpectrometerPositionsAreHeldToTheMotorsTravel) {
     Tables.MotHiLimit[1] = 79999.75f;
     const std::string range = " is out of range for LIF crystal (must be between  20000.5 and  79999.75)";
     const struct Box {
-        std::string ElementPropertiesForm::*field;
+        ShownNumber ElementPropertiesForm::*field;
         const char* caption;
     } boxes[] = {{&ElementPropertiesForm::OnPeak, "On peak spectrometer position"},
                  {&ElementPropertiesForm::HiPeak, "Hi off peak spectrometer position"},
@@ -248,7 +318,8 @@ TEST_F(ElementPropertiesTest, AWholeNumberIsCheckedAsItIsRounded) {
 }
 
 // A box shows a text its own save reads back: a bias of 0, which the
-// dialog's pattern writes as its point alone, shows as 0 and is saved as 0.
+// dialog's pattern writes as its point alone, shows as 0; left alone, the
+// box keeps the bias the channel holds.
 TEST_F(ElementPropertiesTest, ABiasOfZeroShowsATextTheSaveTakes) {
     for (const float bias : {0.0f, 0.4f}) {
         SCOPED_TRACE(bias);
@@ -257,7 +328,14 @@ TEST_F(ElementPropertiesTest, ABiasOfZeroShowsATextTheSaveTakes) {
         EXPECT_EQ(ElementForm.Bias, "0");
         op().boxes.clear();
         ASSERT_NO_THROW(GetElmSetElmSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
-        EXPECT_EQ(ElementEditor.ElementWorkSample.Bias[1], 0.0f);
+        EXPECT_EQ(ElementEditor.ElementWorkSample.Bias[1], bias);
+        Load();
+        ElementForm.Bias = "0";
+        ASSERT_NO_THROW(GetElmSetElmSave());
+        EXPECT_EQ(ElementEditor.ElementWorkSample.Bias[1], bias) << "typed back as shown";
+        ElementForm.Bias = " 0.0";
+        ASSERT_NO_THROW(GetElmSetElmSave());
+        EXPECT_EQ(ElementEditor.ElementWorkSample.Bias[1], 0.0f) << "typed";
     }
     sample.Bias[1] = 1699.6f;
     Load();
@@ -551,50 +629,50 @@ TEST_F(ElementPropertiesTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
     }
     struct Field {
         const char* name;
-        std::function<std::string&(ElementPropertiesForm&)> box;
+        std::function<void(ElementPropertiesForm&, const std::string&)> box;  // types into the box
         std::function<double(const SampleRecord&, int)> stored;
         std::function<double(int)> changed;  // the new value for channel i, typed
     };
     const Field fields[] = {
-        {"cations", [](auto& f) -> std::string& { return f.Cations; }, [](const auto& r, int i) { return r.NumCat[i]; },
+        {"cations", [](auto& f, const std::string& t) { f.Cations = t; }, [](const auto& r, int i) { return r.NumCat[i]; },
          [](int i) { return 6 + i; }},
-        {"oxygens", [](auto& f) -> std::string& { return f.Oxygens; }, [](const auto& r, int i) { return r.NumOxd[i]; },
+        {"oxygens", [](auto& f, const std::string& t) { f.Oxygens = t; }, [](const auto& r, int i) { return r.NumOxd[i]; },
          [](int i) { return i - 1; }},
-        {"charge", [](auto& f) -> std::string& { return f.Charge; },
+        {"charge", [](auto& f, const std::string& t) { f.Charge = t; },
          [](const auto& r, int i) { return r.AtomicCharge[i]; }, [](int i) { return -7.5 + i; }},
-        {"exponent", [](auto& f) -> std::string& { return f.ExponentialBase; },
+        {"exponent", [](auto& f, const std::string& t) { f.ExponentialBase = t; },
          [](const auto& r, int i) { return r.BackgroundExponentialBase[i]; }, [](int i) { return 5.5 - 0.25 * i; }},
-        {"slope hi", [](auto& f) -> std::string& { return f.SlopeHigh; },
+        {"slope hi", [](auto& f, const std::string& t) { f.SlopeHigh = t; },
          [](const auto& r, int i) { return r.BackgroundSlopeCoefficients[1][i]; }, [](int i) { return 3.5 + 0.5 * i; }},
-        {"slope lo", [](auto& f) -> std::string& { return f.SlopeLow; },
+        {"slope lo", [](auto& f, const std::string& t) { f.SlopeLow = t; },
          [](const auto& r, int i) { return r.BackgroundSlopeCoefficients[2][i]; }, [](int i) { return -5 + 0.5 * i; }},
-        {"polynomial 1", [](auto& f) -> std::string& { return f.Polynomial[0]; },
+        {"polynomial 1", [](auto& f, const std::string& t) { f.Polynomial[0] = t; },
          [](const auto& r, int i) { return r.BackgroundPolynomialCoefficients[1][i]; }, [](int i) { return 250.5 + i; }},
-        {"polynomial 2", [](auto& f) -> std::string& { return f.Polynomial[1]; },
+        {"polynomial 2", [](auto& f, const std::string& t) { f.Polynomial[1] = t; },
          [](const auto& r, int i) { return r.BackgroundPolynomialCoefficients[2][i]; }, [](int i) { return -99.5 - i; }},
-        {"polynomial 3", [](auto& f) -> std::string& { return f.Polynomial[2]; },
+        {"polynomial 3", [](auto& f, const std::string& t) { f.Polynomial[2] = t; },
          [](const auto& r, int i) { return r.BackgroundPolynomialCoefficients[3][i]; }, [](int i) { return 7.25 + i; }},
-        {"on-peak", [](auto& f) -> std::string& { return f.OnPeak; }, [](const auto& r, int i) { return r.OnPeak[i]; },
+        {"on-peak", [](auto& f, const std::string& t) { f.OnPeak = t; }, [](const auto& r, int i) { return r.OnPeak[i]; },
          [](int i) { return 50050 + 1000 * i; }},
-        {"hi-peak", [](auto& f) -> std::string& { return f.HiPeak; }, [](const auto& r, int i) { return r.HiPeak[i]; },
+        {"hi-peak", [](auto& f, const std::string& t) { f.HiPeak = t; }, [](const auto& r, int i) { return r.HiPeak[i]; },
          [](int i) { return 50800 + 1000 * i; }},
-        {"lo-peak", [](auto& f) -> std::string& { return f.LoPeak; }, [](const auto& r, int i) { return r.LoPeak[i]; },
+        {"lo-peak", [](auto& f, const std::string& t) { f.LoPeak = t; }, [](const auto& r, int i) { return r.LoPeak[i]; },
          [](int i) { return 49300 + 1000 * i; }},
-        {"baseline", [](auto& f) -> std::string& { return f.BaseLine; },
+        {"baseline", [](auto& f, const std::string& t) { f.BaseLine = t; },
          [](const auto& r, int i) { return r.BaseLine[i]; }, [](int i) { return 0.75 + 0.5 * i; }},
-        {"window", [](auto& f) -> std::string& { return f.Window; }, [](const auto& r, int i) { return r.Window[i]; },
+        {"window", [](auto& f, const std::string& t) { f.Window = t; }, [](const auto& r, int i) { return r.Window[i]; },
          [](int i) { return 8.5 + 0.25 * i; }},
-        {"gain", [](auto& f) -> std::string& { return f.Gain; }, [](const auto& r, int i) { return r.Gain[i]; },
+        {"gain", [](auto& f, const std::string& t) { f.Gain = t; }, [](const auto& r, int i) { return r.Gain[i]; },
          [](int i) { return 96 + 8 * i; }},
-        {"bias", [](auto& f) -> std::string& { return f.Bias; }, [](const auto& r, int i) { return r.Bias[i]; },
+        {"bias", [](auto& f, const std::string& t) { f.Bias = t; }, [](const auto& r, int i) { return r.Bias[i]; },
          [](int i) { return 1700 + 10 * i; }},
-        {"dead time", [](auto& f) -> std::string& { return f.DeadTime; },
+        {"dead time", [](auto& f, const std::string& t) { f.DeadTime = t; },
          [](const auto& r, int i) { return r.DeadTime[i] * 1e6; }, [](int i) { return 9.5 + i; }},
-        {"initial step", [](auto& f) -> std::string& { return f.InitialStep; },
+        {"initial step", [](auto& f, const std::string& t) { f.InitialStep = t; },
          [](const auto& r, int i) { return r.IntegratedIntensitiesInitialStepSize[i]; }, [](int i) { return 150 + i; }},
-        {"minimum step", [](auto& f) -> std::string& { return f.MinimumStep; },
+        {"minimum step", [](auto& f, const std::string& t) { f.MinimumStep = t; },
          [](const auto& r, int i) { return r.IntegratedIntensitiesMinimumStepSize[i]; }, [](int i) { return 12 + i; }},
-        {"APF", [](auto& f) -> std::string& { return f.SpecifiedAPF; },
+        {"APF", [](auto& f, const std::string& t) { f.SpecifiedAPF = t; },
          [](const auto& r, int i) { return r.SpecifiedAreaPeakFactor[i]; }, [](int i) { return 0.75 + 0.01 * i; }},
     };
     SampleRecord work = s;
@@ -605,7 +683,7 @@ TEST_F(ElementPropertiesTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
             GetElmSetElmLoad(channel, work);
             GetElmSetElmLoadForm();
             const double value = f.changed(channel);
-            f.box(ElementForm) = StrNoBlank(value);
+            f.box(ElementForm, StrNoBlank(value));
             op().boxes.clear();
             ASSERT_NO_THROW(GetElmSetElmSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
             work = ElementEditor.ElementWorkSample;

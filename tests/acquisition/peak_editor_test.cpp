@@ -54,7 +54,7 @@ protected:
         EditorTest::TearDown();
     }
 
-    static std::string Spec(int box) { return Trim(PeakEditor.Form.Spec[static_cast<std::size_t>(box)]); }
+    static std::string Spec(int box) { return Trim(PeakEditor.Form.Spec[static_cast<std::size_t>(box)].Text()); }
     static float SpecValue(int box) { return static_cast<float>(Val(Spec(box))); }
     static std::string Ang(int box) { return Trim(PeakEditor.Form.Ang[static_cast<std::size_t>(box)]); }
 
@@ -282,7 +282,7 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
             SetPeakSpecText(b, text);
         };
     };
-    const auto field = [](std::string SetPeakForm::*member) {
+    const auto field = [](auto SetPeakForm::*member) {
         return [member](const std::string& text) {
             ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
             PeakEditor.Form.*member = text;
@@ -355,7 +355,7 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
                      {.type = field(&SetPeakForm::MaxTry), .ok = save, .stored = stored, .value = [&] {
                           return c.CurMaximumPeakAttempt[1];
                       }}});
-    const auto stage = [](std::string PeakEditorState::*member) {
+    const auto stage = [](ShownNumber PeakEditorState::*member) {
         return [member](const std::string& text) {
             PeakEditor.TextWavescanXIncrement = "5";
             PeakEditor.TextWavescanXIncrementInterval = "10";

@@ -260,7 +260,7 @@ TEST_F(PHAEditorTest, EveryBoxRefusesWhatItCannotTake) {
     };
     struct Box {
         const char* name;
-        std::string SetPHAForm::*text;
+        ShownNumber SetPHAForm::*text;
         double low, high;
         bool lowOpen;
         std::function<double()> value;

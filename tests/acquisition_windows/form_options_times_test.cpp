@@ -122,6 +122,9 @@ TEST_F(OptionsTimesWindowTest, CountTimesShowsTheEstimateAndStaysOpenOnARefusedB
         w->GridElementList_Click();
         w->Timer1_Timer();
         EXPECT_EQ(w->GridElementList->item(0, 4)->text(), "30.00");
+        // The edited row's factor is written as the others are.
+        EXPECT_EQ(w->GridElementList->item(0, 8)->text(), "1.00");
+        EXPECT_EQ(w->GridElementList->item(1, 8)->text(), "1.00");
         EXPECT_EQ(w->LabelSeconds->text(), " 46 secs");
         EXPECT_EQ(w->GaugeTime[1]->value(), 28);
         w->resize(w->sizeHint());

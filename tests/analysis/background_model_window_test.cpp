@@ -265,6 +265,30 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
     EXPECT_EQ(op().boxes.back().text, "Slope (Lo) coefficient -6.5 is out of range (must be between -6 and 6)");
 }
 
+// The parameter boxes left as the load showed them record the sample's own
+// parameters, not the four decimals shown; a box typed into records what was
+// typed.
+TEST_F(ModelWindowTest, ParameterBoxesLeftAloneRecordTheSamplesOwnValues) {
+    test::FillSampleIndex({{1, 2, "sample 1"}, {2, 1, "sample 2"}, {3, 2, "sample 3"}});
+    s->BackgroundExponentialBase[1] = 2.123456f;
+    s->BackgroundSlopeCoefficients[1][1] = 1.2345678f;
+    s->BackgroundSlopeCoefficients[2][1] = -0.5432109f;
+    FileInfo.RunFileVersion = 6.5f;
+    ModelLoad(*s, controls, w);
+    EXPECT_EQ(w.TextExponentialBase, "2.1235");
+    ModelSelectSampleType(2, w);
+    w.ListSamples.Selected = {true, true};
+    w.OptionOffPeakCorrectionType = 5;
+    ModelUpdateSamples(controls, w);
+    EXPECT_EQ(ModelChoice.ModelExponentialBase, 2.123456f);
+    EXPECT_EQ(ModelChoice.ModelSlopeCoefficients[1], 1.2345678f);
+    EXPECT_EQ(ModelChoice.ModelSlopeCoefficients[2], -0.5432109f);
+    w.TextSlopeHighCoefficient = "1.5";
+    ModelUpdateSamples(controls, w);
+    EXPECT_EQ(ModelChoice.ModelSlopeCoefficients[1], 1.5f);
+    EXPECT_EQ(ModelChoice.ModelExponentialBase, 2.123456f);
+}
+
 }  // namespace
 }  // namespace tarvelin
 
@@ -285,7 +309,7 @@ TEST_F(ModelWindowTest, EveryParameterBoxRefusesWhatItCannotTake) {
     };
     struct Box {
         const char* name;
-        std::string ModelWindowState::*text;
+        ShownNumber ModelWindowState::*text;
         int model;
         std::function<float()> value;
     };

@@ -101,6 +101,61 @@ TEST_F(WholeNumberTest, TheRoundedNumberIsHeldToTheRange) {
     EXPECT_EQ(op().boxes.back().text, "Oxygens NaN is not a number (must be between 0 and 9)");
 }
 
+using ShownNumberTest = test::CoreTest;
+
+// A box filled with a stored number reads back as that number while its text
+// is the one that showed it (blanks aside), also after it was typed back to
+// it; any other text reads as typed. A box no number stands behind reads as
+// typed.
+TEST_F(ShownNumberTest, ABoxLeftAloneReadsAsTheNumberItWasFilledWith) {
+    const TypedBox box{.Caption = "PHA baseline", .Low = 0, .High = 15};
+    struct Case {
+        const char* typed;  // nullptr: left as filled
+        double read;
+    };
+    const Case cases[] = {
+        {nullptr, 0.123456f}, {" .12 ", 0.123456f}, {"0.12", 0.12f}, {"0.120", 0.12f}, {"0.13", 0.13f}, {"7", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "left alone");
+        ShownNumber shown = ShownBoxNumber(0.123456f, Fmt8d2);
+        EXPECT_EQ(shown, ".12");
+        if (c.typed) shown = c.typed;
+        EXPECT_EQ(CheckedShownSingle("Save", box, shown), static_cast<float>(c.read));
+        EXPECT_EQ(static_cast<float>(ShownValue(shown).value_or(-1)), static_cast<float>(c.read));
+    }
+    ShownNumber typed = ShownBoxNumber(0.123456f, Fmt8d2);
+    typed = "0.5";
+    typed = ".12";
+    EXPECT_EQ(CheckedShownNumber("Save", box, typed), static_cast<double>(0.123456f)) << "typed back as shown";
+    EXPECT_EQ(CheckedShownNumber("Save", box, ShownNumber(".12")), 0.12) << "no stored number behind it";
+    EXPECT_EQ(ShownValue(ShownNumber("abc")), std::nullopt);
+}
+
+// A stored number the box's range does not take is read as the text shows
+// it, and refused by that text, as a typed one is.
+TEST_F(ShownNumberTest, AStoredNumberOutsideTheRangeIsReadAsShown) {
+    const TypedBox box{.Caption = "Deadtime", .Low = 0, .High = 99};
+    op().boxes.clear();
+    EXPECT_EQ(CheckedShownSingle("Save", box, ShownNumber::Of(99.004, "99.00")), 99.0f);
+    EXPECT_THROW(CheckedShownSingle("Save", box, ShownNumber::Of(-0.004, "-0.01")), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes.back().text, "Deadtime -0.01 is out of range (must be between 0 and 99)");
+}
+
+// A dead time stored in seconds and shown in microseconds comes back as the
+// very single stored when left alone; typed, as the typed microseconds.
+TEST_F(ShownNumberTest, AScaledSingleComesBackExactly) {
+    const TypedBox box{.Caption = "Deadtime", .Low = 0, .High = 99};
+    for (const float seconds : {2.5432e-6f, 3e-6f, 1.0000001e-6f, 9.87654e-5f}) {
+        SCOPED_TRACE(seconds);
+        ShownNumber shown = ShownNumber::Of(static_cast<double>(seconds) * 1e6, BoxNumber(seconds * 1e6f, Fmt8d2));
+        EXPECT_EQ(CheckedShownScaledSingle("Save", box, shown, 1e6f), seconds);
+        shown = "2.75";
+        EXPECT_EQ(CheckedShownScaledSingle("Save", box, shown, 1e6f), 2.75f / 1e6f);
+    }
+}
+
 // What a box shows, it reads back: a pattern that writes a value rounding to
 // 0 as its point alone shows 0; anything else shows as the pattern writes it.
 TEST(BoxNumber, EveryTextShownReadsBack) {

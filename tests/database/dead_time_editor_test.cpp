@@ -78,6 +78,30 @@ TEST_F(DeadTimeEditorTest, ChoosingAScalerShowsItsDefaultInMicroseconds) {
     EXPECT_EQ(GetDead.DeadTimeText, "3.2");
 }
 
+// A scaler's dead time left as the box shows it goes into the samples as the
+// very value the configuration holds, not as its seven shown digits; a
+// typed one as typed.
+TEST_F(DeadTimeEditorTest, ADeadTimeLeftAsShownIsStoredAsConfigured) {
+    Tables.ScalerDeadTimes[2] = 3.21234567e-6f;
+    GetDeadLoad();
+    GetDead.ScalerIndex = 1;
+    GetDeadSetDeadTime();
+    EXPECT_EQ(GetDead.DeadTimeText, "3.212346");
+    GetDeadSave();
+    const auto stored = [] {
+        Database db = OpenFile();
+        Recordset rs = db.Select("SELECT * FROM Element WHERE ElementToRow = 3 AND Motor = 1 ORDER BY rowid", {});
+        return rs.Single("DeadTime");
+    };
+    EXPECT_EQ(stored(), 3.21234567e-6f);
+    GetDead.DeadTimeText = "3.212346";
+    GetDeadSave();
+    EXPECT_EQ(stored(), 3.21234567e-6f) << "typed back as shown";
+    GetDead.DeadTimeText = "3.3";
+    GetDeadSave();
+    EXPECT_EQ(stored(), 3.3f / 1.0e6f);
+}
+
 // The dead time takes the whole text as typed, within the one range of a
 // detector's dead time; anything else is refused naming the box, the text
 // and the range, and no sample changes.

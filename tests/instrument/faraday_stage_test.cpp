@@ -41,8 +41,8 @@ TEST_F(FaradayStageTest, AStageWithoutAxesHasNoCupPosition) {
 TEST_F(FaradayStageTest, LoadShowsTheCupPositionAndDisablesAxesTheStageLacks) {
     Settings.NumberOfStageMotors = 2;
     FaradayStageLoad();
-    EXPECT_EQ(Trim(FaradayStageForm.TextPosition[0]), "1.00000");
-    EXPECT_EQ(Trim(FaradayStageForm.TextPosition[5]), "6.00000");
+    EXPECT_EQ(Trim(FaradayStageForm.TextPosition[0].Text()), "1.00000");
+    EXPECT_EQ(Trim(FaradayStageForm.TextPosition[5].Text()), "6.00000");
     EXPECT_EQ(FaradayStageForm.Enabled, (std::array<bool, 6>{true, true, false, false, true, true}));
 }
 
@@ -73,6 +73,22 @@ TEST_F(FaradayStageTest, SaveChecksEveryBoxBeforeItKeepsAny) {
     EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[1], 100);
     EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[3], -300);
     EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[6], 360);
+}
+
+// Boxes left as the load showed them keep the cup position as it was, not
+// as its shown decimals; a box typed into takes what was typed.
+TEST_F(FaradayStageTest, BoxesLeftAloneKeepThePositionsAsTheyWere) {
+    Settings.NumberOfStageMotors = 4;
+    for (int k = 1; k <= 6; ++k) Settings.FaradayStagePositions[k] = 1.2345678f * static_cast<float>(k);
+    const StagePosition6 before = Settings.FaradayStagePositions;
+    FaradayStageLoad();
+    EXPECT_EQ(Trim(FaradayStageForm.TextPosition[0].Text()), "1.23457");
+    FaradayStageSave();
+    EXPECT_EQ(Settings.FaradayStagePositions, before);
+    FaradayStageForm.TextPosition[1] = "2.5";
+    FaradayStageSave();
+    EXPECT_EQ(Settings.FaradayStagePositions[2], 2.5f);
+    EXPECT_EQ(Settings.FaradayStagePositions[1], before[1]);
 }
 
 TEST_F(FaradayStageTest, AxesTheStageLacksAreNeitherCheckedNorStored) {

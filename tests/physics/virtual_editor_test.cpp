@@ -128,6 +128,28 @@ TEST_F(VirtualEditorTest, AnIntensityIsCalculatedFromTheStandardsKFactorsAndStor
     EXPECT_EQ(Rows("Virtual"), 1);
 }
 
+// A record shown again and saved with its boxes left alone keeps its own
+// kilovolts and fit intensities, not the rounded texts the boxes show; a box
+// typed into takes what was typed.
+TEST_F(VirtualEditorTest, BoxesLeftAloneKeepTheRecordsValues) {
+    Enter();
+    Create();
+    VirtualRecord& v = VirtualEditor.VirtualWork;
+    v.VirKilovolts = 15.123456f;
+    v.VirFitIntensity1 = 120.12345f;
+    v.VirFitIntensity2 = 80.654321f;
+    VirtualUpdate();
+    EXPECT_EQ(VirtualEditor.TextKilovolts, "15.1235");
+    VirtualSave();
+    EXPECT_EQ(VirtualEditor.VirtualWork.VirKilovolts, 15.123456f);
+    EXPECT_EQ(VirtualEditor.VirtualWork.VirFitIntensity1, 120.12345f);
+    EXPECT_EQ(VirtualEditor.VirtualWork.VirFitIntensity2, 80.654321f);
+    VirtualEditor.TextFitIntensity2 = "81";
+    VirtualSave();
+    EXPECT_EQ(VirtualEditor.VirtualWork.VirFitIntensity2, 81.0f);
+    EXPECT_EQ(VirtualEditor.VirtualWork.VirKilovolts, 15.123456f);
+}
+
 TEST_F(VirtualEditorTest, TheKFactorsAreThoseOfTheRecordsKilovolts) {
     Enter("15");
     Create();

@@ -395,6 +395,32 @@ TEST_F(SampleEditsTest, AnOxidePercentIsStoredAsItsElementalEquivalent) {
     EXPECT_EQ(Load(1)->ElmPercent[3], 0.0f);
 }
 
+// A concentration dialog left alone keeps the stored elemental percent,
+// entered as elements or as oxides, not the three decimals it shows.
+TEST_F(SampleEditsTest, ASpecifiedConcentrationLeftAloneKeepsItsStoredValue) {
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (const int oxide : {2, 1}) {
+        auto s = Make(3 - oxide, {{"fe", "ka"}, {"si", ""}, {"mg", ""}});
+        s->NumOxd[2] = 2;
+        s->OxideOrElementals = static_cast<std::int16_t>(oxide);
+        s->ElmPercent[2] = 4.6745678f;
+        samples.push_back(std::move(s));
+    }
+    Store(std::move(samples));
+    for (const int row : {1, 2}) {
+        SCOPED_TRACE(row == 2 ? "oxide" : "elemental");
+        list.Selected = {row == 1, row == 2};
+        GetSpecAll(list, [&] {
+            EXPECT_EQ(GetSpec.OptionEnterOxide, row == 2);
+            EXPECT_TRUE(GetSpecSetSpecLoadElement(2));
+            GetSpecSetSpecSave();
+            GetSpecSave();
+            return true;
+        });
+        EXPECT_EQ(Load(row)->ElmPercent[2], 4.6745678f);
+    }
+}
+
 TEST_F(SampleEditsTest, ASpecifiedConcentrationMustBeAPercent) {
     std::vector<std::unique_ptr<SampleRecord>> samples;
     samples.push_back(Make(1, {{"fe", "ka"}, {"ti", ""}}));

@@ -55,7 +55,7 @@ FormSETPEAK::FormSETPEAK(QWidget* parent) : CancellableDialog(parent) {
             Refresh();
         });
     }
-    auto field = [&](const char* caption, const char* name, int row, std::string SetPeakForm::*member) {
+    auto field = [&](const char* caption, const char* name, int row, auto SetPeakForm::*member) {
         grid->addWidget(new QLabel(caption, Frame1), row, 0);
         auto* box = new QLineEdit(Frame1);
         box->setObjectName(name);

@@ -46,7 +46,7 @@ FormSETPHA::FormSETPHA(QWidget* parent) : CancellableDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     FramePHA = new QGroupBox("Enter PHA Parameters For", this);
     auto* lp = new QFormLayout(FramePHA);
-    auto text = [&](QFormLayout* l, const char* caption, const char* name, std::string SetPHAForm::*member) {
+    auto text = [&](QFormLayout* l, const char* caption, const char* name, ShownNumber SetPHAForm::*member) {
         auto* box = new QLineEdit;
         box->setObjectName(name);
         l->addRow(caption, box);
