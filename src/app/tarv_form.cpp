@@ -391,7 +391,6 @@ void TarvFormChangeAnalysis() {
     DataRun(1);
     ShowWindowOrStop("FormANALYSIS", "analysis options window", "TarvFormChangeAnalysis");
     if (Flags.CancelFlag) return;
-    RunOptions.UpdateStandardsFlag = true;
     DataRun(2);
 }
 
@@ -404,7 +403,6 @@ void TarvFormChangeZAF() {
     if (run) DataRun(2);
     TypeZAFSelections();
     UpdateLastSampleStandards(false);
-    RunOptions.UpdateStandardsFlag = true;
 }
 
 void TarvFormUpdateMAN() {

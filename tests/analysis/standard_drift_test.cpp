@@ -18,6 +18,7 @@
 #include "base/repeated_work.h"
 #include "database/engine.h"
 #include "database/run_fixture.h"
+#include "database/run_options.h"
 #include "database/samples.h"
 #include "database/setup_database.h"
 #include "database/virtual_standards.h"
@@ -397,7 +398,6 @@ TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNe
     EXPECT_EQ(ZAF.AtomicNumber[2], 26);
     EXPECT_GT(context->Analysis.StdKFactors[1], 0);
     EXPECT_FALSE(context->Analysis.ReloadFlag);
-    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
     const int loads = Loads();
     EXPECT_EQ(loads, 2);
 
@@ -410,10 +410,11 @@ TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNe
     EXPECT_EQ(Loads(), 2 * loads);
     EXPECT_FALSE(context->Analysis.ReloadFlag);
 
-    RunOptions.UpdateStandardsFlag = true;
+    DataRun(2);  // the run file written: the arrays are built from it again
     Analyze();
     EXPECT_EQ(Loads(), 3 * loads);
-    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
+    Analyze();
+    EXPECT_EQ(Loads(), 3 * loads);
 
     unknown->StdAssign[2] = 101;  // a changed set-up
     EXPECT_THROW(Analyze(), Abort);  // Fe in quartz is below the 0.01 % minimum
