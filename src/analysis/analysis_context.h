@@ -18,26 +18,25 @@
 namespace tarvelin {
 
 // What standard arrays were built from besides the sample's set-up: the run
-// file as it stood (its change count, which every write moves, of this
-// program or another), the standards database as its reader sees it, and
-// the options and program values the build reads. Arrays built from equal
-// inputs are equal, so no writer of any of them has to tell the arrays.
+// file and the standards database as they stood (their change counts, which
+// every write moves, of this program or another), and the options and
+// program values the build reads. Arrays built from equal inputs are equal,
+// so no writer of any of them has to tell the arrays.
 struct StandardArrayInputs {
     std::uint64_t RunFile = 0;
-    std::optional<std::string> Standards;  // none: the database was being written
+    std::uint64_t Standards = 0;
     RunOptionSet Options;
     ProgramDataState Program;
     ProgramSettings Setting;
 
-    // The inputs now, from the run file's change count and the standards
-    // database's read token as the caller read them.
-    static StandardArrayInputs Now(std::uint64_t runFile, std::optional<std::string> standards) {
-        return {runFile, std::move(standards), RunOptions, ProgramData, Settings};
+    // The inputs now, from the files' change counts as the caller read them.
+    static StandardArrayInputs Now(std::uint64_t runFile, std::uint64_t standards) {
+        return {runFile, standards, RunOptions, ProgramData, Settings};
     }
     // Whether arrays built from these are the arrays the inputs now build.
-    bool AreNow(std::uint64_t runFile, const std::optional<std::string>& standards) const {
-        return standards && RunFile == runFile && Standards == standards && Options == RunOptions &&
-               Program == ProgramData && Setting == Settings;
+    bool AreNow(std::uint64_t runFile, std::uint64_t standards) const {
+        return RunFile == runFile && Standards == standards && Options == RunOptions && Program == ProgramData &&
+               Setting == Settings;
     }
 };
 

@@ -139,10 +139,10 @@ std::optional<StandardArrayInputs> StandardArraysToBuild(AnalysisContext& contex
     const bool changed = UpdateChangedSample(sample, context.Setup);
     // Read before any build: a write during the build leaves another count.
     const std::uint64_t runFile = RunFileChangeCount();
-    std::optional<std::string> standards = StandardReadToken();
+    const std::uint64_t standards = StandardsChangeCount();
     const std::optional<StandardArrayInputs>& built = context.Setup.BuiltFrom;
     if (!changed && !context.Analysis.ReloadFlag && built && built->AreNow(runFile, standards)) return std::nullopt;
-    return StandardArrayInputs::Now(runFile, std::move(standards));
+    return StandardArrayInputs::Now(runFile, standards);
 }
 
 bool UpdateChangedSample(const SampleRecord& s, AnalysisSetupCache& cache) {

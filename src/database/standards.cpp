@@ -217,6 +217,16 @@ void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample) {
     }
 }
 
+std::uint64_t StandardsChangeCount() {
+    try {
+        Database db = OpenStandards();
+        return db.ChangeCount();
+    } catch (const DatabaseError&) {
+        // What reads the standards says why it cannot.
+        return 0;
+    }
+}
+
 std::optional<std::string> StandardReadToken() {
     const std::string& file = StandardFile();
     const std::optional<FileStamp> stamp = StandardsStamp(file);

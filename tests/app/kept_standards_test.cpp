@@ -156,7 +156,7 @@ TEST_F(KeptStandardsTest, EveryWriterOfWhatTheStandardsReadIsSeenByTheNextAnalys
          }},
         {"standard counts, by another program",
          [&] { inRun("UPDATE Count SET OnCount = OnCount * 1.07 WHERE CountToRow = " + ofStandard(1)); }},
-        {"line status, the Cr standard's first line deleted", [] { DataChangeStatus(1, Row(1)->Number[1]); }},
+        {"line status, the Cr standard's first line deleted", [&] { DataChangeStatus(1, Row(1)->Number[1]); }},
         {"line status, by another program",
          [&] { inRun("UPDATE Line SET Status = 0 WHERE LineToRow = " + ofStandard(1)); }},
         {"MAN assignments, the Co standard taken out",
