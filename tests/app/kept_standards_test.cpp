@@ -91,6 +91,10 @@ protected:
         return s;
     }
 
+    // Analyses the new run, makes `change`, analyses again in the session and
+    // compares with a fresh start.
+    void Compare(const std::function<void()>& change);
+
     std::unique_ptr<SampleRecord> sample_ = std::make_unique<SampleRecord>();
     std::unique_ptr<SampleRecord> standard_ = std::make_unique<SampleRecord>();
 };
@@ -130,7 +134,7 @@ TEST_F(KeptStandardsTest, EveryWriterOfWhatTheStandardsReadIsSeenByTheNextAnalys
              // Its line measured again an hour later, 7 % higher on the peak.
              auto cr = Row(1);
              const int line = ++cr->DataRows;
-             cr->Number[line] = static_cast<std::int16_t>(SampleIndex.LastLineNumber + 1);
+             cr->Number[line] = ++SampleIndex.LastLineNumber;  // as an acquisition numbers it
              cr->Status[line] = cr->Status[1];
              cr->DateTime[line] = cr->DateTime[1] + 1.0 / 24;
              cr->OnBeamCount[line] = cr->OnBeamCount[1];
@@ -181,17 +185,26 @@ TEST_F(KeptStandardsTest, EveryWriterOfWhatTheStandardsReadIsSeenByTheNextAnalys
          }},
         {"analysis options, by another program", [&] { inRun("UPDATE Run SET UseBeamDriftCorrectionFlag = 0"); }},
     };
-    const std::string standardsDatabase = folder() + "STANDARD.MDB";
-    const std::string shippedStandards = folder() + "STANDARD.MDB.shipped";
-    std::filesystem::copy_file(standardsDatabase, shippedStandards);
+    std::filesystem::copy_file(folder() + "STANDARD.MDB", folder() + "STANDARD.MDB.shipped");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::copy_file(shippedStandards, standardsDatabase, std::filesystem::copy_options::overwrite_existing);
+        try {
+            Compare(c.change);
+        } catch (const Abort&) {
+            ADD_FAILURE() << "stopped: " << (op().boxes.empty() ? "" : op().boxes.back().title + ": " + op().boxes.back().text);
+        }
+    }
+}
+
+void KeptStandardsTest::Compare(const std::function<void()>& change) {
+    {
+        std::filesystem::copy_file(folder() + "STANDARD.MDB.shipped", folder() + "STANDARD.MDB",
+                                   std::filesystem::copy_options::overwrite_existing);
         OpenNewRun();
         auto window = std::make_unique<AnalysisContext>();
         const Percents first = Analyse(*window);
         ASSERT_FALSE(first.empty());
-        c.change();
+        change();
         const Percents again = Analyse(*window);
 
         // A fresh start: the run opened anew, analysed by a new context.
