@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "analysis/calibration_curve_arrays.h"
 #include "analysis/standard_drift.h"
@@ -18,23 +19,24 @@
 namespace tarvelin {
 
 // What standard arrays were built from besides the sample's set-up: the run
-// file and the standards database as they stood (their change counts, which
-// every write moves, of this program or another), and the options and
+// file and the standards database as they stood (the run file's change
+// count, which every write moves, of this program or another; the standards
+// database's state), and the options and
 // program values the build reads. Arrays built from equal inputs are equal,
 // so no writer of any of them has to tell the arrays.
 struct StandardArrayInputs {
     std::uint64_t RunFile = 0;
-    std::uint64_t Standards = 0;
+    std::string Standards;  // StandardsState
     RunOptionSet Options;
     ProgramDataState Program;
     ProgramSettings Setting;
 
     // The inputs now, from the files' change counts as the caller read them.
-    static StandardArrayInputs Now(std::uint64_t runFile, std::uint64_t standards) {
-        return {runFile, standards, RunOptions, ProgramData, Settings};
+    static StandardArrayInputs Now(std::uint64_t runFile, std::string standards) {
+        return {runFile, std::move(standards), RunOptions, ProgramData, Settings};
     }
     // Whether arrays built from these are the arrays the inputs now build.
-    bool AreNow(std::uint64_t runFile, std::uint64_t standards) const {
+    bool AreNow(std::uint64_t runFile, const std::string& standards) const {
         return RunFile == runFile && Standards == standards && Options == RunOptions && Program == ProgramData &&
                Setting == Settings;
     }

@@ -139,10 +139,10 @@ std::optional<StandardArrayInputs> StandardArraysToBuild(AnalysisContext& contex
     const bool changed = UpdateChangedSample(sample, context.Setup);
     // Read before any build: a write during the build leaves another count.
     const std::uint64_t runFile = RunFileChangeCount();
-    const std::uint64_t standards = StandardsChangeCount();
+    std::string standards = StandardsState();
     const std::optional<StandardArrayInputs>& built = context.Setup.BuiltFrom;
     if (!changed && !context.Analysis.ReloadFlag && built && built->AreNow(runFile, standards)) return std::nullopt;
-    return StandardArrayInputs::Now(runFile, standards);
+    return StandardArrayInputs::Now(runFile, std::move(standards));
 }
 
 bool UpdateChangedSample(const SampleRecord& s, AnalysisSetupCache& cache) {

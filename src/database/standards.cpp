@@ -217,13 +217,14 @@ void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample) {
     }
 }
 
-std::uint64_t StandardsChangeCount() {
+std::string StandardsState() {
+    if (std::optional<std::string> token = StandardReadToken()) return "stamp " + *token;
     try {
         Database db = OpenStandards();
-        return db.ChangeCount();
+        return "count " + std::to_string(db.ChangeCount());
     } catch (const DatabaseError&) {
         // What reads the standards says why it cannot.
-        return 0;
+        return {};
     }
 }
 
