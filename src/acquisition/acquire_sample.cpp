@@ -368,7 +368,6 @@ void AcquireFinishLine(AcquireRecords& records) {
         TypeNewCounts(sample);
     });
     AcquireStop(AcquireStopMode::Sample);
-    if (sample.Types == 1) RunOptions.UpdateStandardsFlag = true;
     if (Settings.AutoAnalyzeFlag && !Flags.AutomateInProgress) {
         DataGetMDBSample(row, sample);
         Operator().ProgressShow(ProgressWindow::AnalysisStatus);

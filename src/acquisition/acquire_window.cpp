@@ -123,7 +123,6 @@ void AcquireButtonClick(AcquireButton button) {
         case B::CommandConditions: run("AcquireChangeConditions", "analytical conditions window"); break;
         case B::CommandCountTimes:
             run("FormGETTIM", "count times window");
-            RunOptions.UpdateStandardsFlag = true;
             break;
         case B::CommandPHA: run("FormGETPHA", "PHA window"); break;
         case B::CommandPeakScanOptions: run("FormGETPEAK", "peak and scan options window"); break;

@@ -5,14 +5,42 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "analysis/calibration_curve_arrays.h"
 #include "analysis/standard_drift.h"
 #include "base/analysis_record.h"
+#include "base/program_data.h"
+#include "base/settings.h"
 #include "physics/line_results.h"
 
 namespace tarvelin {
+
+// What standard arrays were built from besides the sample's set-up: the run
+// file and the standards database as they stood (the run file's change
+// count, which every write moves, of this program or another; the standards
+// database's state), and the options and
+// program values the build reads. Arrays built from equal inputs are equal,
+// so no writer of any of them has to tell the arrays.
+struct StandardArrayInputs {
+    std::uint64_t RunFile = 0;
+    std::string Standards;  // StandardsState
+    RunOptionSet Options;
+    ProgramDataState Program;
+    ProgramSettings Setting;
+
+    // The inputs now, from the files' change counts as the caller read them.
+    static StandardArrayInputs Now(std::uint64_t runFile, std::string standards) {
+        return {runFile, std::move(standards), RunOptions, ProgramData, Settings};
+    }
+    // Whether arrays built from these are the arrays the inputs now build.
+    bool AreNow(std::uint64_t runFile, const std::string& standards) const {
+        return RunFile == runFile && Standards == standards && Options == RunOptions && Program == ProgramData &&
+               Setting == Settings;
+    }
+};
 
 // The analysis set-up of the last sample whose standard arrays were built:
 // a sample with the same set-up reuses them. Starts empty (all zero).
@@ -35,6 +63,9 @@ struct AnalysisSetupCache {
     float KiloVolts = 0;
     int AnalyzedChannelCount = 0;
     Array1<Channel, MAXCHAN> Channels{};
+    // The inputs the arrays held now were built from; none before the first
+    // complete build.
+    std::optional<StandardArrayInputs> BuiltFrom;
 };
 
 struct AnalysisContext {

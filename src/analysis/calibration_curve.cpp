@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/count_corrections.h"
@@ -322,12 +324,12 @@ void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& s
     }
     FindStandardElements(context.Curve, sample);
 
-    if (UpdateChangedSample(sample, context.Setup) || a.ReloadFlag || RunOptions.UpdateStandardsFlag) {
+    if (std::optional<StandardArrayInputs> inputs = StandardArraysToBuild(context, sample)) {
         a.ReloadFlag = true;
         CalibrationCurveYield("Loading Standard Calibration Curve Correction Arrays...");
         CurveGetStandards(context.Curve, sample, standard);
         a.ReloadFlag = false;
-        RunOptions.UpdateStandardsFlag = false;
+        context.Setup.BuiltFrom = std::move(inputs);
     }
     CheckBeamsNormalisedAlike("AnalyzeSampleCurve", sample, context.Curve.CurveSetBeams, context.Curve.CurveReadBeams);
     TypeSetBeamsStandIn(sample, {});

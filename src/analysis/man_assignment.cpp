@@ -400,10 +400,7 @@ void MANReload(MANWindowState& w) {
 }
 
 void MANSave(MANWindowState& w) {
-    RunTimeGuard("MANSave", [&] {
-        RunOptions.UpdateStandardsFlag = true;
-        DataMAN(2, w.MANSample);
-    });
+    RunTimeGuard("MANSave", [&] { DataMAN(2, w.MANSample); });
 }
 
 }  // namespace tarvelin

@@ -138,7 +138,6 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
                 yesToAll = answer == MsgBoxAllAnswer::YesToAll;
             }
             DataChangeStatus(mode == 1 ? 3 : 4, row);
-            if (records.Sample.Types == 1) RunOptions.UpdateStandardsFlag = true;
             last = row;
         }
     } catch (const Abort&) {
@@ -188,7 +187,6 @@ void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& rec
         AnalyzeView& view;
         AnalyzeRecords& records;
         void operator()() const {
-            if (records.Sample.Types == 1) RunOptions.UpdateStandardsFlag = true;
             DataGetMDBSample(row, records.Sample);
             DataCorrectData(0, records.Sample);
             view.ShowDescription(TypeLoadDescription(records.Sample));

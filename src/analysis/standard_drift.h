@@ -10,8 +10,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "base/analysis_record.h"
+#include "base/kept_check.h"
 #include "base/one_based.h"
 #include "base/program_data.h"
 #include "base/sample_record.h"
@@ -63,6 +65,31 @@ struct StandardDriftArrays {
         return {IntfDriftTimes[chan][k].data(), static_cast<std::size_t>(IntfDriftSetCounts[chan][k])};
     }
 };
+
+// The fields of the arrays, for the check of the ones an analysis keeps.
+inline auto KeptFieldsOf(const MANDriftArrays*) {
+    return std::tuple{KeptField{"MANStdCounts", &MANDriftArrays::MANStdCounts},
+                      KeptField{"MANStdTimes", &MANDriftArrays::MANStdTimes},
+                      KeptField{"MANStdSetCounts", &MANDriftArrays::MANStdSetCounts}};
+}
+inline auto KeptFieldsOf(const StandardDriftArrays*) {
+    using D = StandardDriftArrays;
+    return std::tuple{KeptField{"StdDriftSetCounts", &D::StdDriftSetCounts},
+                      KeptField{"StdDriftCounts", &D::StdDriftCounts},
+                      KeptField{"StdDriftBackgrounds", &D::StdDriftBackgrounds},
+                      KeptField{"StdDriftCountTimes", &D::StdDriftCountTimes},
+                      KeptField{"StdDriftBeams", &D::StdDriftBeams},
+                      KeptField{"StdDriftTimes", &D::StdDriftTimes},
+                      KeptField{"StdDriftBackgroundTypes", &D::StdDriftBackgroundTypes},
+                      KeptField{"StdDriftRows", &D::StdDriftRows},
+                      KeptField{"IntfDriftSetCounts", &D::IntfDriftSetCounts},
+                      KeptField{"IntfDriftCounts", &D::IntfDriftCounts},
+                      KeptField{"IntfDriftTimes", &D::IntfDriftTimes},
+                      KeptField{"IntfDriftBackgroundTypes", &D::IntfDriftBackgroundTypes},
+                      KeptField{"StdDriftSetBeams", &D::StdDriftSetBeams},
+                      KeptField{"StdDriftReadBeams", &D::StdDriftReadBeams},
+                      KeptField{"MAN", &D::MAN}};
+}
 
 // Rebuilds the assigned and interference standard sets of every analysed
 // channel of `sample` from the run's standard samples. Failures are shown

@@ -1,6 +1,9 @@
 #include "analysis/standard_preparation.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "analysis/analysis_phases.h"
 #include "analysis/man_background.h"
@@ -8,11 +11,16 @@
 #include "analysis/standard_kfactors.h"
 #include "base/channel_search.h"
 #include "base/errors.h"
+#include "base/globals.h"
+#include "base/kept_check.h"
+#include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/text.h"
 #include "database/man_assignments.h"
+#include "database/run_access.h"
+#include "database/standards.h"
 #include "database/virtual_standards.h"
 #include "physics/alpha_factors.h"
 #include "physics/element_checks.h"
@@ -28,6 +36,45 @@ namespace {
 void Yield(std::string_view caption) { StatusFormStep(ProgressWindow::AnalysisStatus, caption); }
 
 bool UsesAlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
+
+// The standard, MAN and interference arrays of `sample` built into
+// `context`; with `shown`, each step is shown on the analysis status window,
+// where a Cancel stops it.
+void BuildStandardArrays(AnalysisContext& context, const SampleRecord& sample, bool shown) {
+    const auto step = [shown](std::string_view caption) {
+        if (shown) Yield(caption);
+    };
+    step("Loading Standard, Interference Standard and MAN Drift Correction Arrays...");
+    UpdateGetStandards(sample, context.Drift);
+    UpdateGetMANStandards(shown ? kMANLoadForAnalysis : kMANLoadForWindow, sample, context);
+    step("Calculating Standard MAN Corrections...");
+    UpdateStdMANBackgrounds(context, sample);
+    step("Calculating Standard Interference Corrections...");
+    UpdateStdInterferences(context, sample);
+}
+
+// Under test, the arrays an analysis goes on with are compared with arrays
+// built afresh for the same sample, from a copy of its analysis record (the
+// standards' k-factors of this call). The fresh build tells the operator
+// nothing and writes no debug listing: the kept build did so when it was
+// made, and the operator saw it then.
+void CheckKeptStandardArrays(const AnalysisContext& context, const SampleRecord& sample) {
+    if (!KeptResultsChecked()) return;
+    KeptComparison comparison("The standard arrays of an analysis (AnalysisSetupCache)");
+    const RepeatedWorkAside aside;
+    auto fresh = std::make_unique<AnalysisContext>();
+    fresh->Analysis = context.Analysis;
+    std::unique_ptr<OperatorInterface> op = SetOperator(nullptr);
+    const bool debug = std::exchange(Flags.DebugMode, false);
+    try {
+        BuildStandardArrays(*fresh, sample, false);
+        comparison.Compare("Drift", context.Drift, fresh->Drift);
+    } catch (...) {
+        comparison.Differs("the fresh build", "failed where the kept one did not");
+    }
+    Flags.DebugMode = debug;
+    SetOperator(std::move(op));
+}
 
 void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     AnalysisRecord& a = context.Analysis;
@@ -54,19 +101,15 @@ void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& stand
     }
 
     AnalysisPhaseTimer timer(AnalysisPhase::Loading);
-    const bool changed = UpdateChangedSample(sample, context.Setup);
-    if (!changed && !a.ReloadFlag && !RunOptions.UpdateStandardsFlag) return;
-
+    std::optional<StandardArrayInputs> inputs = StandardArraysToBuild(context, sample);
+    if (!inputs) {
+        CheckKeptStandardArrays(context, sample);
+        return;
+    }
     a.ReloadFlag = true;
-    Yield("Loading Standard, Interference Standard and MAN Drift Correction Arrays...");
-    UpdateGetStandards(sample, context.Drift);
-    UpdateGetMANStandards(kMANLoadForAnalysis, sample, context);
-    Yield("Calculating Standard MAN Corrections...");
-    UpdateStdMANBackgrounds(context, sample);
-    Yield("Calculating Standard Interference Corrections...");
-    UpdateStdInterferences(context, sample);
+    BuildStandardArrays(context, sample, true);
     a.ReloadFlag = false;
-    RunOptions.UpdateStandardsFlag = false;
+    context.Setup.BuiltFrom = std::move(inputs);
 }
 
 // Fills `c` in place: its texts keep their room from one sample to the next.
@@ -90,6 +133,16 @@ void ChannelSetup(int i, const SampleRecord& s, AnalysisSetupCache::Channel& c) 
 
 void UpdateAnalyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     RunTimeGuard("UpdateAnalyze", [&] { Analyze(context, sample, standard); });
+}
+
+std::optional<StandardArrayInputs> StandardArraysToBuild(AnalysisContext& context, const SampleRecord& sample) {
+    const bool changed = UpdateChangedSample(sample, context.Setup);
+    // Read before any build: a write during the build leaves another count.
+    const std::uint64_t runFile = RunFileChangeCount();
+    std::string standards = StandardsState();
+    const std::optional<StandardArrayInputs>& built = context.Setup.BuiltFrom;
+    if (!changed && !context.Analysis.ReloadFlag && built && built->AreNow(runFile, standards)) return std::nullopt;
+    return StandardArrayInputs::Now(runFile, std::move(standards));
 }
 
 bool UpdateChangedSample(const SampleRecord& s, AnalysisSetupCache& cache) {

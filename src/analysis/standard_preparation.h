@@ -4,6 +4,8 @@
 // sample's set-up differs from the last one (or a rebuild is asked for), and
 // for every data line the standard intensities at its time.
 
+#include <optional>
+
 #include "analysis/analysis_context.h"
 #include "base/sample_record.h"
 
@@ -14,6 +16,15 @@ namespace tarvelin {
 // would otherwise leave stale. Failures and a Cancel throw Abort, leaving
 // AnalysisRecord.ReloadFlag set so that the next call rebuilds.
 void UpdateAnalyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard);
+
+// Whether the standard arrays `context` holds must be built for `sample`:
+// its set-up differs from the last one (UpdateChangedSample, which records
+// it), its analysis record asks for a rebuild, or what the arrays were built
+// from is not what it is now (the run file written since, by this program
+// or another, the standards database, an option). Gives the inputs now,
+// which a complete build records in context.Setup.BuiltFrom; none when the
+// arrays held are current.
+std::optional<StandardArrayInputs> StandardArraysToBuild(AnalysisContext& context, const SampleRecord& sample);
 
 // True when the sample's analysis set-up differs from `cache`; the cache
 // always takes the sample's set-up.

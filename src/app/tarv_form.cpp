@@ -393,7 +393,6 @@ void TarvFormChangeAnalysis() {
     DataRun(1);
     ShowWindowOrStop("FormANALYSIS", "analysis options window", "TarvFormChangeAnalysis");
     if (Flags.CancelFlag) return;
-    RunOptions.UpdateStandardsFlag = true;
     DataRun(2);
 }
 
@@ -406,7 +405,6 @@ void TarvFormChangeZAF() {
     if (run) DataRun(2);
     TypeZAFSelections();
     UpdateLastSampleStandards(false);
-    RunOptions.UpdateStandardsFlag = true;
 }
 
 void TarvFormUpdateMAN() {

@@ -130,7 +130,6 @@ struct RunOptionSet {
     Int MultipleSetupCount = 0;
     std::vector<Int> MultipleSetupNumbers;  // entries 1..MultipleSetupCount at [0..]
     std::string FileSetupName;
-    bool UpdateStandardsFlag = true;
     bool UpdateAlphaFactorsFlag = true;
     Int StageBitMapIndex = 0;
     // The stage step in X during scans and peaking: kept while the program

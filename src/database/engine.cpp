@@ -537,6 +537,10 @@ struct Database::Connection {
     int readings = 0;
     bool readingBegun = false;
 
+    // The engine's data version this connection last told (ChangeCount);
+    // none before the first asking.
+    std::optional<std::int64_t> dataVersionSeen;
+
     // A transaction of reads alone (readsOnly) writes nothing a failure would
     // have to take back: it holds the operator no more than a plain read.
     void Begin(bool readsOnly = false);
@@ -549,6 +553,29 @@ namespace {
 // Keeping a closed connection open for the next Open of its file.
 void ParkConnection(std::shared_ptr<Database::Connection> conn);
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
+
+// The change count of each file the program reached, by the file's identity.
+// A file's entry is never removed, so that a connection's hooks may hold it.
+std::map<FileId, std::uint64_t>& EngineFileChangeCounts() {
+    static std::map<FileId, std::uint64_t> counts;
+    return counts;
+}
+
+// A new change count for the file of `count`, never given before.
+void EngineFileMayHaveChanged(std::uint64_t& count) {
+    static std::uint64_t last = 0;
+    count = ++last;
+}
+
+// The hooks the engine calls on each commit and rollback of a write through
+// the connection: what the file holds changed, or what was read under a
+// write of its own was taken back. A commit the engine then fails costs a
+// rebuild of what was kept, nothing more. Returns 0: the commit goes on.
+int EngineCommitSeen(void* count) {
+    EngineFileMayHaveChanged(*static_cast<std::uint64_t*>(count));
+    return 0;
+}
+void EngineRollbackSeen(void* count) { EngineFileMayHaveChanged(*static_cast<std::uint64_t*>(count)); }
 std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
                                                            const std::optional<FileId>& id);
 
@@ -863,6 +890,9 @@ constexpr char kPageCacheCap[] = "PRAGMA cache_size=-2000";  // KiB
 
 void Prepare(Database::Connection& conn) {
     sqlite3* h = conn.db->getHandle();
+    std::uint64_t& count = EngineFileChangeCounts()[FileId{conn.device, conn.inode}];
+    sqlite3_commit_hook(h, EngineCommitSeen, &count);
+    sqlite3_rollback_hook(h, EngineRollbackSeen, &count);
     sqlite3_exec(h, kPageCacheCap, nullptr, nullptr, nullptr);
     sqlite3_busy_handler(h, BusyWait, &conn);
     sqlite3_create_collation_v2(h, kFoldCollation.data(), SQLITE_UTF8, nullptr, FoldCompare, nullptr);
@@ -1019,10 +1049,23 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     return db;
 }
 
-std::int64_t Database::DataVersion() {
+std::uint64_t Database::ChangeCount() {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
     NoteUsing(conn_->path);
-    return Engine([&] { return KeptFirstValue(*conn_, "PRAGMA data_version"); });
+    const std::int64_t version = Engine([&] { return KeptFirstValue(*conn_, "PRAGMA data_version"); });
+    std::uint64_t& count = EngineFileChangeCounts()[FileId{conn_->device, conn_->inode}];
+    // A connection asking for the first time has seen nothing the file went
+    // through before: another program may have written it since any other
+    // connection of ours last looked.
+    if (conn_->dataVersionSeen != version) {
+        conn_->dataVersionSeen = version;
+        EngineFileMayHaveChanged(count);
+    }
+    for (const Database::Connection* c : OpenConnections())
+        if (c->device == conn_->device && c->inode == conn_->inode && c->db &&
+            sqlite3_txn_state(c->db->getHandle(), nullptr) == SQLITE_TXN_WRITE)
+            EngineFileMayHaveChanged(count);
+    return count;
 }
 
 bool Database::StillNamesItsFile() const {

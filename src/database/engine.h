@@ -297,9 +297,17 @@ public:
 
     SQLite::Database& Sql();
 
-    // A number that changes whenever another connection, of this program or
-    // another, committed a change to the file since it was last asked.
-    std::int64_t DataVersion();
+    // The file's change count: a number that changes whenever what the file
+    // holds may have changed, and stays while it has not. Every commit
+    // through a connection of this program changes it as it is made; a
+    // commit of another program (or of a connection this one has not met)
+    // is seen by the engine's data version of this connection when asked.
+    // While a connection of this program holds a write of its own not yet
+    // committed, each asking gives a new number: what is read then may yet
+    // be taken back. Numbers are never reused, also not for another file,
+    // so that a copy kept beside a file is current exactly when the count
+    // it was read under is the count now.
+    std::uint64_t ChangeCount();
     // Whether the path the connection was opened by still names its file
     // (not another one written in its place).
     bool StillNamesItsFile() const;

@@ -7,7 +7,6 @@
 #include "base/files.h"
 #include "base/kept_check.h"
 #include "base/program_data.h"
-#include "base/repeated_work.h"
 #include "base/settings.h"
 
 #include <set>
@@ -24,20 +23,13 @@ struct Batch {
     int depth = 0;
     std::optional<Database> db;
     bool exclusive = false;  // as db was opened
-    std::int64_t dataVersion = -1;
-    std::uint64_t generation = 0;
-    std::uint64_t state = 0;
+    std::uint64_t state = 0;  // the file's change count checkedKeys were found under
     std::set<std::pair<std::string, std::string>> checkedKeys;
 };
 
 Batch& TheBatch() {
     static Batch batch;
     return batch;
-}
-
-std::uint64_t NewState() {
-    static std::uint64_t last = 0;
-    return ++last;
 }
 
 }  // namespace
@@ -73,15 +65,13 @@ RunReading::RunReading() {
     db_ = &*b.db;
     batched_ = true;
     read_.emplace(*db_);
-    const std::int64_t version = db_->DataVersion();
-    const std::uint64_t generation = RepeatedWorkGeneration();
-    if (b.state == 0 || version != b.dataVersion || generation != b.generation) {
-        b.state = NewState();
-        b.dataVersion = version;
-        b.generation = generation;
+    // What the batch keeps of the file is kept under the state the file is
+    // in, which no other file and no other state of it shares.
+    state_ = db_->ChangeCount();
+    if (state_ != b.state) {
+        b.state = state_;
         b.checkedKeys.clear();
     }
-    state_ = b.state;
 }
 
 RunReading::~RunReading() {
@@ -108,6 +98,12 @@ void RunReading::RefuseUnreadableKeys(std::string_view table, std::string_view c
     }
     tarvelin::RefuseUnreadableKeys(*db_, table, column);
     if (kept) b.checkedKeys.insert(std::move(key));
+}
+
+std::uint64_t RunFileChangeCount() {
+    if (Files.RunFileName.empty()) return 0;
+    RunReading reading;
+    return reading.State() != 0 ? reading.State() : reading.Db().ChangeCount();
 }
 
 Database OpenRunFile(bool readOnly) {

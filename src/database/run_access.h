@@ -28,11 +28,10 @@ Database OpenRunFile(bool readOnly);
 // While a RunReadBatch is open (an analysis of many samples), the readings
 // of the open run's file go through one connection, each reading in a read
 // transaction of its own; the file is held only while one reading lasts.
-// What a batch keeps of the file is kept under a number (State) that changes
-// whenever the file may have changed: another connection committed to it,
-// another file took its name or the run's place, or the repeated work of the
-// batch was forgotten (the operator had control). Outside a batch each
-// reading opens a connection of its own and nothing is kept.
+// What a batch keeps of the file is kept under the file's change count
+// (State), which changes whenever the file may have changed and is never
+// that of another file that took its name or the run's place. Outside a
+// batch each reading opens a connection of its own and nothing is kept.
 class RunReadBatch {
 public:
     RunReadBatch();
@@ -51,8 +50,8 @@ public:
     RunReading& operator=(const RunReading&) = delete;
 
     Database& Db() { return *db_; }
-    // 0 outside a batch; otherwise the number of the state of the file this
-    // reading sees, under which a batch may keep what it read.
+    // 0 outside a batch; otherwise the change count of the file this reading
+    // sees, under which a batch may keep what it read.
     std::uint64_t State() const { return state_; }
     // RefuseUnreadableKeys, once for each state of the file in a batch.
     void RefuseUnreadableKeys(std::string_view table, std::string_view column);
@@ -64,6 +63,11 @@ private:
     bool batched_ = false;  // reading through the batch's connection
     std::uint64_t state_ = 0;
 };
+
+// The open run file's change count (Database::ChangeCount), through the
+// batch's connection in a batch; 0 when no run is open. A copy of what the
+// file holds, read under this count, is current while the count stays.
+std::uint64_t RunFileChangeCount();
 
 // A flag as the files store it: -1 true, 0 false.
 inline Value FlagValue(bool flag) { return Value(flag ? -1 : 0); }

@@ -217,6 +217,17 @@ void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample) {
     }
 }
 
+std::string StandardsState() {
+    if (std::optional<std::string> token = StandardReadToken()) return "stamp " + *token;
+    try {
+        Database db = OpenStandards();
+        return "count " + std::to_string(db.ChangeCount());
+    } catch (const DatabaseError&) {
+        // What reads the standards says why it cannot.
+        return {};
+    }
+}
+
 std::optional<std::string> StandardReadToken() {
     const std::string& file = StandardFile();
     const std::optional<FileStamp> stamp = StandardsStamp(file);

@@ -22,6 +22,11 @@ void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample);
 // the run defaults a standard is given. Two equal tokens read equal
 // standards; nothing while a write to the file is unfinished or unsettled.
 std::optional<std::string> StandardReadToken();
+// A text that stays while nothing wrote the standards database and changes
+// when anything did: the read token when the file is settled (a look at
+// it), else the file's change count (Database::ChangeCount, through a
+// connection). Empty when it cannot be opened.
+std::string StandardsState();
 
 // One entry of a standards list box: its text and the standard number it stands for.
 struct StandardListItem {

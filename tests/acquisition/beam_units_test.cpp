@@ -87,7 +87,6 @@ protected:
     }
 
     Results Analyse(SampleRecord& s) {
-        RunOptions.UpdateStandardsFlag = true;
         AnalyzeSingle(records.Context, s, records.StandardSample);
         AnalysisContext& context = records.Context;
         auto totals = std::make_unique<ChannelByLine<float>>();

@@ -436,11 +436,9 @@ TEST_F(CombinedBeam, WithoutTheBeamMeasuredTheSetCurrentsStandIn) {
         if (c.sameAsUncorrected < 0) continue;
         const Grid2<float> normalised = records.Context.Analysis.LineWtPercents;
         RunOptions.UseBeamDriftCorrectionFlag = false;
-        RunOptions.UpdateStandardsFlag = true;
         SampleRecord raw = Row(row);
         Analyse(raw);
         RunOptions.UseBeamDriftCorrectionFlag = true;
-        RunOptions.UpdateStandardsFlag = true;
         for (int l = 1; l <= 2; ++l)
             for (int ch = 1; ch <= 3; ++ch) {
                 const float uncorrected = records.Context.Analysis.LineWtPercents(ch, l);

@@ -376,7 +376,6 @@ TEST_F(SampleAcquisition, StandardsAndAnUnknownAcquiredStoredPrintedAndAnalysed)
     Add(Analysed(1, "Iron", 102));
     Start();
     RunToEnd();
-    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
 
     Settings.AutoAnalyzeFlag = true;
     RunOptions.ReturnToOnPeakFlag = true;

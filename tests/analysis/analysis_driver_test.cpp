@@ -259,7 +259,6 @@ TEST_F(AnalysisRunTest, UnknownsComeBackThroughEveryCorrectionMethod) {
         RunOptions.CorrectionFlag = 0;
         BuildRun();
         RunOptions.CorrectionFlag = static_cast<std::int16_t>(c.correction);
-        RunOptions.UpdateStandardsFlag = true;
         DataRun(2);
         context() = AnalysisContext{};
         Select(unknownRows);

@@ -69,7 +69,6 @@ protected:
     void SetUp() override {
         RunTest::SetUp();
         NoCorrections();
-        RunOptions.UpdateStandardsFlag = false;
     }
 
     // Stores a sample of `lines` good lines at the next run row: type 1

@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "database/run_access.h"
 #include "database/man_assignments.h"
 #include "man_run_fixture.h"
 #include "support/typed_inputs.h"
@@ -243,13 +244,14 @@ TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
     EXPECT_EQ(op().boxes[0].text.rfind("WARNING- No standards with MAN elements have been acquired", 0), 0u);
 }
 
-TEST_F(MANWindowTest, SaveWritesEveryChannelAndAsksForNewStandardArrays) {
+TEST_F(MANWindowTest, SaveWritesEveryChannelAndMovesTheRunFilesChangeCount) {
     Open();
     Select({103, 104});
     MANUpdateFit(1, *w);
-    RunOptions.UpdateStandardsFlag = false;
+    const std::uint64_t before = RunFileChangeCount();
     MANSave(*w);
-    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
+    // What an analysis keeps of the run is rebuilt from the file.
+    EXPECT_NE(RunFileChangeCount(), before);
     EXPECT_EQ(Rows("MAN"), 2 + 5);
     auto stored = std::make_unique<SampleRecord>(w->MANSample);
     for (int j = 1; j <= MAXMAN; ++j) stored->MANStdAssign[j][1] = stored->MANStdAssign[j][2] = 0;

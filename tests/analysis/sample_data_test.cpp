@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/progress.h"
+#include "database/run_access.h"
 #include "database/sample_rows.h"
 
 namespace tarvelin {
@@ -144,7 +145,6 @@ TEST_F(SampleDataTest, SampleDeletionAsksAboutEachSampleUntilYesToAll) {
     EXPECT_TRUE(view.list.Selected[2]);
     ASSERT_EQ(view.tables.size(), 1u);
     EXPECT_EQ(view.tables[0].Data[1][0], " 7 B");
-    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
 }
 
 // The sample shown after a deletion is not analysed: the totals of the
@@ -169,13 +169,14 @@ TEST_F(SampleDataTest, UndeletionTakesYesNoAndCancelSampleBySample) {
     ListAll();
     view.Select({a, b, c, d});
     op().allAnswers = {MsgBoxAllAnswer::Yes, MsgBoxAllAnswer::No, MsgBoxAllAnswer::Cancel};
+    const std::uint64_t before = RunFileChangeCount();
     SampleDeleteSample(2, view, *records);
     EXPECT_EQ(op().allBoxes.size(), 3u);
     EXPECT_EQ(op().allBoxes[1].text, "Undelete sample " + SampleGetString(b) + "?");
     EXPECT_EQ(StoredStatuses(a), (Statuses{1, 1, 1}));
     for (std::int16_t row : {b, c, d}) EXPECT_EQ(StoredStatuses(row), (Statuses{0, 0, 0}));
-    // A standard changed: the next analysis rebuilds the standard arrays.
-    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
+    // A standard changed: the file says so to what an analysis kept of it.
+    EXPECT_NE(RunFileChangeCount(), before);
     // The last sample handled (answered No) is shown.
     ASSERT_EQ(view.tables.size(), 1u);
     EXPECT_EQ(records->Sample.Numbers, 2);
@@ -243,8 +244,6 @@ TEST_F(LineDeletionTest, NoChangesNothingButTheStatusColumnIsRewritten) {
     SampleDeleteLines(1, view, *records);
     EXPECT_EQ(StoredStatuses(row), (Statuses{1, 1, 1}));
     EXPECT_EQ(view.lineStatus, (std::vector<std::string>{"Line", " 1 G", " 2 G", " 3 G"}));
-    // Lines of a standard: the standards are rebuilt even after No.
-    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
 }
 
 TEST_F(LineDeletionTest, NothingSelectedOrNothingStoredIsRefused) {

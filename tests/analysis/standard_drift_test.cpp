@@ -18,11 +18,13 @@
 #include "base/repeated_work.h"
 #include "database/engine.h"
 #include "database/run_fixture.h"
+#include "database/run_options.h"
 #include "database/samples.h"
 #include "database/setup_database.h"
 #include "database/virtual_standards.h"
 #include "physics/zaf_record.h"
 #include "setup/setup_records.h"
+#include "support/kept_checks.h"
 
 namespace tarvelin {
 namespace {
@@ -397,7 +399,6 @@ TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNe
     EXPECT_EQ(ZAF.AtomicNumber[2], 26);
     EXPECT_GT(context->Analysis.StdKFactors[1], 0);
     EXPECT_FALSE(context->Analysis.ReloadFlag);
-    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
     const int loads = Loads();
     EXPECT_EQ(loads, 2);
 
@@ -410,10 +411,11 @@ TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNe
     EXPECT_EQ(Loads(), 2 * loads);
     EXPECT_FALSE(context->Analysis.ReloadFlag);
 
-    RunOptions.UpdateStandardsFlag = true;
+    DataRun(2);  // the run file written: the arrays are built from it again
     Analyze();
     EXPECT_EQ(Loads(), 3 * loads);
-    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
+    Analyze();
+    EXPECT_EQ(Loads(), 3 * loads);
 
     unknown->StdAssign[2] = 101;  // a changed set-up
     EXPECT_THROW(Analyze(), Abort);  // Fe in quartz is below the 0.01 % minimum
@@ -427,6 +429,25 @@ TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNe
 
 namespace tarvelin {
 namespace {
+
+// Under test a sample that reuses the arrays has them built afresh and
+// compared: arrays a missed input left stale fail the test that met them.
+TEST_F(AnalyzeRunTest, ReusedStandardArraysAreComparedWithAFreshBuild) {
+    ASSERT_NO_THROW(Analyze());
+    const int loads = Loads();
+    const std::size_t boxes = op().boxes.size();
+    context->Drift.StdDriftCounts[2][1] *= 2;  // as a file change no key saw would leave them
+    test::KeptDifferencesCaught caught;
+    Analyze();
+    EXPECT_EQ(Loads(), loads) << "reused, and the fresh build showed nothing";
+    EXPECT_EQ(op().boxes.size(), boxes);
+    ASSERT_EQ(caught.Differences().size(), 1u);
+    const std::string& difference = caught.Differences()[0];
+    EXPECT_EQ(difference.rfind("The standard arrays of an analysis (AnalysisSetupCache)", 0), 0u) << difference;
+    EXPECT_NE(difference.find("Drift.StdDriftCounts[2][1]"), std::string::npos) << difference;
+    EXPECT_EQ(KeptFieldsLeftOut<StandardDriftArrays>(), std::vector<std::string>{});
+    EXPECT_EQ(KeptFieldsLeftOut<MANDriftArrays>(), std::vector<std::string>{});
+}
 
 TEST_F(AnalyzeRunTest, EachLineTakesItsStandardIntensitiesFromTheArraysOrAVirtualStandard) {
     // Crystals are kept by scaler: spectrometer 1 comes after the fixed ones.

@@ -518,13 +518,11 @@ TEST_F(ProgramTest, TheAnalyzeWindowAndTheAnalysisOptionsOpenFromTheMainWindow) 
     EXPECT_TRUE(op().boxes.empty());
 
     // OK in the options window writes them to the run for the next analysis.
-    RunOptions.UpdateStandardsFlag = false;
     test::WhenShown<FormANALYSIS>([](FormANALYSIS* w) {
         w->CheckUseInterfFlag->setChecked(true);
         w->Command1->click();
     });
     Click("menuAnalyticalAnalysisOptions");
-    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
     RunOptions.UseInterfFlag = false;
     DataRun(1);
     EXPECT_TRUE(RunOptions.UseInterfFlag);

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "crash_helpers.h"
 #include "database_fixture.h"
+#include "plain_sqlite.h"
 
 namespace tarvelin {
 namespace {
@@ -832,6 +833,82 @@ TEST_F(EngineTest, AConnectionsPageCacheHoldsAtItsCapWhileTheFileGrows) {
     EXPECT_GT(std::filesystem::file_size(Path("night.mdb")), 12'000'000u);
     // 2,000 KiB of pages and the cache's own bookkeeping for them.
     EXPECT_LE(used, 2'600'000);
+}
+
+// The file's change count: what was kept of a file stays current exactly
+// while nobody wrote it, whoever the writer and whichever connection asks.
+TEST_F(EngineTest, TheChangeCountMovesWithEveryWriteAndOnlyThen) {
+    { NewProbe(); }
+    const std::string path = Path("probe.mdb");
+    struct Case {
+        const char* what;
+        std::function<void(Database& asking)> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a read", [](Database& db) { db.Select("SELECT * FROM Probe").RecordCount(); }, false},
+        {"a read transaction", [](Database& db) { ReadTransaction read(db); db.OpenTable("Probe").RecordCount(); }, false},
+        {"another connection of the program reading",
+         [&](Database&) { Database::Open(path, false, true).Select("SELECT * FROM Probe").RecordCount(); }, false},
+        {"a write through the asking connection", [](Database& db) { AddProbe(db, 1, 1); }, true},
+        {"a write through another connection of the program",
+         [&](Database&) {
+             Database other = Database::Open(path, false, false);
+             AddProbe(other, 2, 2);
+         },
+         true},
+        {"a write of another program",
+         [&](Database&) {
+             test::PlainSqlite other(path);
+             ASSERT_TRUE(other.Exec("INSERT INTO Probe (RowOrder, Number) VALUES (3, 3)")) << other.error;
+         },
+         true},
+        {"a statement that writes no row", [](Database& db) { db.Execute("DELETE FROM Probe WHERE Number = 99"); }, true},
+        {"a transaction rolled back",
+         [](Database& db) {
+             Workspace::BeginTransaction();
+             AddProbe(db, 4, 4);
+             Workspace::RollbackTransaction();
+         },
+         true},
+    };
+    Database db = Database::Open(path, false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = db.ChangeCount();
+        EXPECT_EQ(db.ChangeCount(), before) << "asking changed it";
+        c.act(db);
+        if (c.moves)
+            EXPECT_NE(db.ChangeCount(), before);
+        else
+            EXPECT_EQ(db.ChangeCount(), before);
+    }
+}
+
+TEST_F(EngineTest, AWriteNotYetCommittedGivesANewCountAtEachAsking) {
+    Database db = NewProbe();
+    Workspace::BeginTransaction();
+    AddProbe(db, 1, 1);
+    const std::uint64_t during = db.ChangeCount();
+    EXPECT_NE(db.ChangeCount(), during);
+    Workspace::RollbackTransaction();
+    // What was read during the write is not taken as what the file holds.
+    const std::uint64_t after = db.ChangeCount();
+    EXPECT_NE(after, during);
+    EXPECT_EQ(db.ChangeCount(), after);
+}
+
+TEST_F(EngineTest, NoTwoFilesShareAChangeCount) {
+    Database a = NewProbe("a.mdb");
+    Database b = NewProbe("b.mdb");
+    const std::uint64_t countOfA = a.ChangeCount();
+    EXPECT_NE(b.ChangeCount(), countOfA);
+    // A new connection has seen nothing of what the file went through.
+    a.Close();
+    test::PlainSqlite other(Path("a.mdb"));
+    ASSERT_TRUE(other.Exec("INSERT INTO Probe (RowOrder, Number) VALUES (1, 1)")) << other.error;
+    Database again = Database::Open(Path("a.mdb"), false, false);
+    EXPECT_NE(again.ChangeCount(), countOfA);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "database/run_options.h"
 #include "database/run_tables.h"
 #include "database/samples.h"
+#include "plain_sqlite.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 
@@ -498,7 +499,17 @@ TEST_F(StoredContentTest, ABatchReadsAnotherFileInTheRunsPlaceOrAnotherRun) {
         const RunReading reading;
         EXPECT_EQ(reading.State(), before);
     }
+    // The operator getting control changes nothing of the file; a write of
+    // another program does.
     ForgetRepeatedWork();
+    {
+        const RunReading reading;
+        EXPECT_EQ(reading.State(), before);
+    }
+    {
+        test::PlainSqlite other(four);
+        ASSERT_TRUE(other.Exec("UPDATE Sample SET Descriptions = 'written elsewhere'")) << other.error;
+    }
     const RunReading reading;
     EXPECT_NE(before, 0u);
     EXPECT_NE(reading.State(), before);

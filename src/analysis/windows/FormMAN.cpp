@@ -169,10 +169,7 @@ void FormMAN::Command1_Click() {
 }
 
 void FormMAN::reject() {
-    // The window rebuilt the shared MAN arrays for its own channels: the next
-    // analysis builds its own again.
     Flags.CancelFlag = true;
-    RunOptions.UpdateStandardsFlag = true;
     TarvDialog::reject();
 }
 
