@@ -41,7 +41,7 @@ void LoadSet(std::int16_t setNumber, std::string& description, FiducialPoints& p
     }
 }
 
-void RefuseChangedSet(std::int16_t setNumber, const FiducialPoints& points) {
+void RefuseChangedFiducialSet(std::int16_t setNumber, const FiducialPoints& points) {
     if (DataFiducialsAreDifferent(setNumber, points))
         Fail("DataFiducial", "Modified fiducial positions to save are different from existing fiducials for fiducial set " +
                         Str(setNumber) + " in " + Files.RunFileName +
@@ -51,7 +51,7 @@ void RefuseChangedSet(std::int16_t setNumber, const FiducialPoints& points) {
 }
 
 // Writes the set inside the caller's transaction.
-void WriteSet(Database& db, std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
+void WriteFiducialSet(Database& db, std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
     db.Execute("DELETE from Fiducial WHERE Fiducial.FidSetNumber = ?", {setNumber});
     Recordset rs = db.OpenTable("Fiducial");
     for (int point = 1; point <= MAXFIDPOINTS; ++point) {
@@ -66,12 +66,12 @@ void WriteSet(Database& db, std::int16_t setNumber, const std::string& descripti
 
 void SaveSet(std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
     static constexpr std::string_view title = "DataFiducial";
-    RefuseChangedSet(setNumber, points);
+    RefuseChangedFiducialSet(setNumber, points);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
         TransactionGuard tx(title, Files.RunFileName);
-        WriteSet(db, setNumber, description, points);
+        WriteFiducialSet(db, setNumber, description, points);
         tx.Commit();
     });
 }
@@ -93,11 +93,11 @@ void DataFiducial(std::int16_t mode, std::int16_t setNumber, std::string& descri
 
 RunFileWrite DataFiducialWrite(std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
     CheckSetNumber("DataFiducial", setNumber);
-    RefuseChangedSet(setNumber, points);
+    RefuseChangedFiducialSet(setNumber, points);
     // The set is stored as the file holds it or not at all: there is no
     // program value to take back.
     return {"DataFiducial", [setNumber, description, points](Database& db) {
-                if (!SaveTakingBack()) WriteSet(db, setNumber, description, points);
+                if (!SaveTakingBack()) WriteFiducialSet(db, setNumber, description, points);
             }};
 }
 
