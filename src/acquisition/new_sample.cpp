@@ -30,6 +30,7 @@
 #include "database/current_parameters.h"
 #include "database/empirical_factors.h"
 #include "database/file_info.h"
+#include "database/fiducials.h"
 #include "database/file_setups.h"
 #include "database/man_assignments.h"
 #include "database/run_file.h"
@@ -661,6 +662,8 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         SampleConditionsToChannels(sample);
         if (check) check(sample);
         std::vector<RunFileWrite> with;
+        if (sample.FiducialSetNumbers > 0)
+            with.push_back(DataFiducialWrite(sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions));
         if (!(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag)) {
             CurrentTakeSample(sample);
             with.push_back(DataCurrentWrite(sample));

@@ -9,7 +9,6 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "database/fiducials.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/sample_columns.h"
@@ -175,17 +174,10 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
 void ReplaceAdd(bool replace, const std::vector<SampleReplacement>& samples,
                 const std::vector<RunFileWrite>& with = {}) {
     for (const SampleReplacement& r : samples) CheckRequest(r.row, *r.sample);
-    // A new sample stores the fiducial set its positions refer to with it.
-    std::vector<RunFileWrite> writes = with;
-    if (!replace)
-        for (const SampleReplacement& r : samples)
-            if (r.sample->FiducialSetNumbers > 0)
-                writes.push_back(
-                    DataFiducialWrite(r.sample->FiducialSetNumbers, r.sample->FidDescription, r.sample->FidPositions));
     RunTimeGuard(kSampleSaveTitle, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
-        WriteSamples(db, replace, samples, writes);
+        WriteSamples(db, replace, samples, with);
     });
 }
 

@@ -45,8 +45,7 @@ std::vector<SampleLineTimes> DataGetMDBLineTimes();
 void DataGetMDBSample(std::int16_t row, SampleRecord& sample);
 
 // Writes the whole sample at run row `row`: mode 1 replaces the stored sample,
-// any other mode adds it, with the fiducial set it refers to in the same
-// transaction. Completes the record's energy-dispersive and
+// any other mode adds it. Completes the record's energy-dispersive and
 // integrated-intensity flags of a sample without data before writing.
 void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample);
 
@@ -82,7 +81,7 @@ std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,
 // Type 1 to 3 reserves the next index row for a new standard, unknown or
 // wavescan and completes the record for DataReplaceAddSample at row
 // NumberOfSamples (an unknown's or wavescan's fiducial set read from the
-// position database, which the write that adds the sample stores with it). Type -1 to -3, after that write failed, takes the
+// position database, which the save stores with it: DataFiducialWrite). Type -1 to -3, after that write failed, takes the
 // reservation back so the index is exactly as before; it then throws Abort.
 void DataMakeNewSample(std::int16_t type, SampleRecord& sample);
 
