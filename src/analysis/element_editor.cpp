@@ -18,6 +18,8 @@
 #include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/transactions.h"
 #include "physics/element_checks.h"
 
 namespace tarvelin {
@@ -267,6 +269,12 @@ std::vector<RunFileWrite> GetElmCurrentWrites(SampleRecord& sample) {
     if (!GetElmUpdatesCurrent(sample)) return {};
     ElementEditorUpdateCurrent(sample);
     return {DataCurrentWrite(sample)};
+}
+
+void GetElmStoreCurrent(SampleRecord& sample) {
+    const SaveScope scope;
+    const std::vector<RunFileWrite> writes = GetElmCurrentWrites(sample);
+    if (!writes.empty()) DataReplaceSamples({}, writes);
 }
 
 void GetElmSaveAll() {

@@ -76,6 +76,9 @@ bool GetElmUpdatesCurrent(const SampleRecord& sample);
 // their write, to be made in the save's transaction; else nothing. `sample`
 // must live until the save writes.
 std::vector<RunFileWrite> GetElmCurrentWrites(SampleRecord& sample);
+// The same as a save of its own, for a window that shows the current
+// parameters of the sample it loads: one transaction, put back if refused.
+void GetElmStoreCurrent(SampleRecord& sample);
 // GetElmSaveSample on the working sample, which becomes the editor's sample.
 void GetElmSaveAll();
 // Loads the editor for `sample` and fills the grid; in assignment mode
