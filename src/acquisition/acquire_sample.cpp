@@ -415,12 +415,7 @@ void StoreOrPutBack(SampleRecord& sample, const SampleRecord& before, F&& store)
 // in one write, and prints it.
 void StoreChanged(SampleRecord& sample, const SampleRecord& before) {
     const std::int16_t row = SampleGetRowOfSample(sample);
-    StoreOrPutBack(sample, before, [&] {
-        DataCurrent(1, sample);
-        CurrentGetDefaults(sample);
-        DataCurrent(1, sample);
-        DataReplaceSamples({{row, &sample}}, {DataCurrentWrite(sample)});
-    });
+    StoreOrPutBack(sample, before, [&] { DataReplaceSamples({{row, &sample}}, GetElmCurrentWrites(sample)); });
     XrayGetOffsets(0, sample);
     if (sample.Types == 3)
         TypeWaveCounts(1, sample);

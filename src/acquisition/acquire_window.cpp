@@ -257,8 +257,7 @@ void AcquireCheckNominal(bool& asked) {
     } else if (answer == MsgBoxAnswer::Cancel) {
         float nominal = Settings.DefaultBeamCurrent;
         if (ProgramData.FaradayCurrentUnits != "nA") nominal *= Settings.FaradayCountsToCurrentFactor;
-        AcquireTakeNominal(title, "default", nominal);
-        DataRun(2);
+        AcquireSaveNominal(title, "default", nominal);
         asked = true;
     }
 }

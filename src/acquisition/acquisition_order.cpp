@@ -98,4 +98,4 @@ void GetOptOrder2(SampleRecord& sample) {
 // The element editor's save reaches the acquisition order and the current
 // parameters through its slots; the core library's link options keep this.
 extern "C" const bool tarvelin_element_editor_installed =
-    (tarvelin::SetElementEditorProcedures(&tarvelin::GetOptOrder, &tarvelin::CurrentUpdateCurrent), true);
+    (tarvelin::SetElementEditorProcedures(&tarvelin::GetOptOrder, &tarvelin::CurrentTakeSample), true);

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "base/waits.h"
 #include "database/run_options.h"
+#include "database/transactions.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
 
@@ -96,6 +97,12 @@ void AcquireTakeNominal(std::string_view title, std::string_view what, float nom
     ProgramData.NominalBeam = nominal;
 }
 
+void AcquireSaveNominal(std::string_view title, std::string_view what, float nominal) {
+    const SaveScope scope;
+    AcquireTakeNominal(title, what, nominal);
+    DataRun(2);
+}
+
 void AcquireStartNominal() {
     DataRun(1);
     Operator().StatusAutoShow("Measuring nominal beam current...");
@@ -117,9 +124,8 @@ void AcquireDoNominal() {
         if (!std::isfinite(nominal))
             Fail("AcquireDoNominal", "The beam current reading " + StrNoBlank(Counting.FaradayCurrent) + " over " +
                                          StrNoBlank(Counting.FaradayTime) + " seconds gives no nominal beam current");
-        AcquireTakeNominal("AcquireDoNominal", "measured", nominal);
+        AcquireSaveNominal("AcquireDoNominal", "measured", nominal);
     }
-    DataRun(2);
     AcquireStop(AcquireStopMode::NominalBeam);
     Operator().Beep();
 }

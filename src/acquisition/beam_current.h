@@ -27,6 +27,9 @@ void AcquireDoAbsorbed(std::int16_t channel, SampleRecord& sample);
 // one the Count Times box could not hold is refused, titled `title`, naming
 // `what` gave it and the range, and the nominal beam kept.
 void AcquireTakeNominal(std::string_view title, std::string_view what, float nominal);
+// Takes it and stores it with the run's options, as one save: a refusal
+// leaves the nominal beam the file holds.
+void AcquireSaveNominal(std::string_view title, std::string_view what, float nominal);
 
 // Starts measuring the nominal beam current.
 void AcquireStartNominal();

@@ -57,6 +57,11 @@ std::string Element(const SampleRecord& s, int i) { return s.Symbol[i] + " " + s
 }  // namespace
 
 void CurrentUpdateCurrent(SampleRecord& sample) {
+    CurrentTakeSample(sample);
+    DataCurrent(2, sample);
+}
+
+void CurrentTakeSample(SampleRecord& sample) {
     DataCurrent(1, sample);
     CurrentGetDefaults(sample);
     RunTimeGuard("CurrentUpdateCurrent", [&] {
@@ -96,7 +101,6 @@ void CurrentUpdateCurrent(SampleRecord& sample) {
             c.CurEDSWeightPercentsElementFlag[i] = sample.EDSWeightPercentsElementFlag[i] ? -1 : 0;
         }
     });
-    DataCurrent(2, sample);
 }
 
 void CurrentUpdateSample(CurrentUpdateMode mode, SampleRecord& sample) {

@@ -20,6 +20,9 @@ enum class CurrentUpdateMode : std::int16_t {
 // Loads the current parameters of the sample's channels, fills defaults,
 // copies the sample's acquisition settings into them and saves them.
 void CurrentUpdateCurrent(SampleRecord& sample);
+// The same in the program only, for a save that stores them with the sample
+// (DataCurrentWrite) inside its SaveScope.
+void CurrentTakeSample(SampleRecord& sample);
 // Copies the current parameters (as loaded) into channels 1..ChannelCount.
 void CurrentUpdateSample(CurrentUpdateMode mode, SampleRecord& sample);
 // Fills the sample's on-peak positions and the current positions, scan

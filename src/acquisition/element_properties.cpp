@@ -26,6 +26,7 @@
 #include "base/text.h"
 #include "base/typed_number.h"
 #include "database/run_options.h"
+#include "database/transactions.h"
 #include "instrument/realtime_beam.h"
 #include "physics/interference.h"
 #include "physics/spectrometer_positions.h"
@@ -721,6 +722,7 @@ void GetElmSetElmSaveElement() {
     // The save reloads the run options; an APF entered away from 1 keeps the
     // option on in the run.
     if (apf && RunOptions.UseAPFOption != 1) {
+        const SaveScope scope;
         RunOptions.UseAPFOption = 1;
         DataRun(2);
     }

@@ -30,6 +30,7 @@
 #include "database/current_parameters.h"
 #include "database/empirical_factors.h"
 #include "database/file_info.h"
+#include "database/fiducials.h"
 #include "database/file_setups.h"
 #include "database/man_assignments.h"
 #include "database/run_file.h"
@@ -37,6 +38,7 @@
 #include "database/sample_rows.h"
 #include "database/sample_setups.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "database/special_acquisition.h"
 #include "setup/new_sample.h"
 #include "setup/sample_setup_window.h"
@@ -638,6 +640,10 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
 
         const std::int16_t kind = sample.Types;
         const SampleRecord before = sample;
+        // The index row the numbering reserves, the sample and the current
+        // parameters brought up to it are one save: a refusal leaves the
+        // index, the run and the current parameters as they were.
+        const SaveScope scope;
         DataMakeNewSample(kind, sample);
         // The numbering records the pending setups as the sample's own; a
         // continuation is of the setups of the sample it continues.
@@ -654,21 +660,21 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         // base sample must not keep that sample's. Copied only now: the
         // numbering fills the header's unset conditions from the defaults.
         SampleConditionsToChannels(sample);
-        try {
-            if (check) check(sample);
-            DataReplaceAddSample(0, SampleIndex.NumberOfSamples, sample);
-        } catch (const Abort&) {
-            DataMakeNewSample(static_cast<std::int16_t>(-kind), sample);
-            throw;
+        if (check) check(sample);
+        std::vector<RunFileWrite> with;
+        if (sample.FiducialSetNumbers > 0)
+            with.push_back(DataFiducialWrite(sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions));
+        if (!(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag)) {
+            CurrentTakeSample(sample);
+            with.push_back(DataCurrentWrite(sample));
         }
+        DataAddSample(SampleIndex.NumberOfSamples, sample, with);
     } catch (const Abort&) {
         NewUndoFileSetup();
         throw;
     }
     NewKeepFileSetup();
-
     NewSample.CurrentParametersChangedFlag = false;
-    if (!(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag)) CurrentUpdateCurrent(sample);
 
     AcquireLoad(sample);
     DataCorrectData(0, sample);

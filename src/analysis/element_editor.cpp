@@ -15,8 +15,11 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/transactions.h"
 #include "physics/element_checks.h"
 
 namespace tarvelin {
@@ -252,13 +255,26 @@ void GetElmSaveSample(SampleRecord& sample) {
     GetElmSaveSampleOnly(sample);
     DataRun(1);
     if (InstalledOrder) InstalledOrder(RunOptions.AcquisitionOrderFlag, sample);
-    if (sample.DataRows == 0 &&
-        (ElementEditor.GetElmMode == 0 || SampleGetRowOfSample(sample) == SampleIndex.NumberOfSamples) &&
-        !(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag)) {
-        if (InstalledCurrent) InstalledCurrent(sample);
-    }
     ElementEditor.ElementWorkSample = sample;
     ElementEditor.ElementEditorSample = sample;
+}
+
+bool GetElmUpdatesCurrent(const SampleRecord& sample) {
+    return sample.DataRows == 0 &&
+           (ElementEditor.GetElmMode == 0 || SampleGetRowOfSample(sample) == SampleIndex.NumberOfSamples) &&
+           !(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag);
+}
+
+std::vector<RunFileWrite> GetElmCurrentWrites(SampleRecord& sample) {
+    if (!GetElmUpdatesCurrent(sample)) return {};
+    ElementEditorUpdateCurrent(sample);
+    return {DataCurrentWrite(sample)};
+}
+
+void GetElmStoreCurrent(SampleRecord& sample) {
+    const SaveScope scope;
+    const std::vector<RunFileWrite> writes = GetElmCurrentWrites(sample);
+    if (!writes.empty()) DataReplaceSamples({}, writes);
 }
 
 void GetElmSaveAll() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -60,9 +61,24 @@ void GetElmSave(SampleRecord& sample);
 void GetElmCheckAssignments(SampleRecord& sample);
 
 // Normalises `sample`, reloads the run options, recomputes the acquisition
-// order, updates the current parameters for a sample without data that is
-// the one about to be acquired, and makes it the editor's sample.
+// order and makes it the editor's sample. The current parameters are not
+// touched: they are brought up to the sample by the save that stores it
+// (GetElmCurrentWrites), so that an edit cancelled or refused leaves them
+// as the file holds them.
 void GetElmSaveSample(SampleRecord& sample);
+// Whether storing `sample` brings the current parameters up to it: a sample
+// without data that is the one about to be acquired (edited from the
+// acquisition, or the run's last sample), unless the automation makes quick
+// standards.
+bool GetElmUpdatesCurrent(const SampleRecord& sample);
+// For a save of `sample` inside a SaveScope: when GetElmUpdatesCurrent,
+// copies the sample's settings into the current parameters and returns
+// their write, to be made in the save's transaction; else nothing. `sample`
+// must live until the save writes.
+std::vector<RunFileWrite> GetElmCurrentWrites(SampleRecord& sample);
+// The same as a save of its own, for a window that shows the current
+// parameters of the sample it loads: one transaction, put back if refused.
+void GetElmStoreCurrent(SampleRecord& sample);
 // GetElmSaveSample on the working sample, which becomes the editor's sample.
 void GetElmSaveAll();
 // Loads the editor for `sample` and fills the grid; in assignment mode
@@ -95,7 +111,8 @@ ElementPropertiesDialog SetElementPropertiesDialog(ElementPropertiesDialog dialo
 bool ShowElementProperties();
 
 // Runs the acquisition's copy of a sample's settings into the current
-// parameters (nothing without an acquisition).
+// parameters of the program, which a save then stores (nothing without an
+// acquisition).
 void ElementEditorUpdateCurrent(SampleRecord& sample);
 
 // Shows the element grid window modally over the loaded editor; true on OK.
@@ -110,9 +127,10 @@ bool ShowElementList();
 // edited sample into `sample`. False when cancelled.
 bool GetElmEditSample(SampleRecord& sample);
 
-// What GetElmSaveSample needs of the acquisition: the acquisition order of
-// every analysed channel by rule, and the copy of a sample's settings into
-// the current parameters.
+// What the editor needs of the acquisition: the acquisition order of every
+// analysed channel by rule, and the copy of a sample's settings into the
+// current parameters of the program (the current parameters as the run
+// holds them for its channels, defaults filled, the sample's over them).
 using ElementOrderProcedure = void (*)(int rule, SampleRecord& sample);
 using ElementCurrentProcedure = void (*)(SampleRecord& sample);
 // Installs both; returns the pair they replace.

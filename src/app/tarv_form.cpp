@@ -39,9 +39,11 @@
 #include "database/run_schema.h"
 #include "database/run_tables.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "database/scratch_file.h"
 #include "database/user_log.h"
 #include "instrument/realtime.h"
+#include "setup/empirical_editor.h"
 #include "setup/empirical_window.h"
 #include "setup/setup_run_window.h"
 
@@ -92,8 +94,11 @@ void EmpiricalValues(std::int16_t kind, std::string_view title, std::string_view
     DataMACAPF(1, kind);
     ShowWindowOrStop("FormEMP", "empirical values window", title);
     if (Flags.CancelFlag) return;
-    DataRun(2);
-    DataMACAPF(2, kind);
+    // The values and the run options that switch them on land together or
+    // not at all; a refusal leaves the program's as the file holds them.
+    const SaveScope scope;
+    EmpSave();
+    DataReplaceSamples({}, {DataRunWrite(), DataMACAPFWrite(kind)});
 }
 
 // A shutdown step whose failure is reported and does not stop the others.
@@ -108,13 +113,23 @@ void ShutdownStep(std::string_view title, F&& step) {
     }
 }
 
-// Toggles the tick, then stores the flag with the run's options.
+// Stores the flag opposite to the tick the operator clicked with the run's
+// options; the tick shows what the file holds once the write has ended,
+// committed or refused.
 void MANSwitch(bool& tick, bool RunOptionSet::*flag, std::string_view text) {
-    tick = !tick;
-    MainWindow().Refresh();
-    DataRun(1);
-    RunOptions.*flag = tick;
-    DataRun(2);
+    const bool wanted = !tick;
+    {
+        struct ShowStored {
+            ~ShowStored() {
+                MANTicksFromRunOptions();
+                MainWindow().Refresh();
+            }
+        } show;
+        DataRun(1);
+        const SaveScope scope;
+        RunOptions.*flag = wanted;
+        DataRun(2);
+    }
     Operator().MsgBox(text, MsgBoxStyle::Information, "FormMAIN");
 }
 

@@ -27,6 +27,7 @@ struct EmpiricalValueLists {
     Array1<Int, MAXEMP> EmpAPFAbsorbers{};
     Array1<float, MAXEMP> EmpAPFValues{};
     Array1<std::string, MAXEMP> EmpAPFStrings;
+    friend bool operator==(const EmpiricalValueLists&, const EmpiricalValueLists&) = default;
 };
 
 inline EmpiricalValueLists EmpValues;

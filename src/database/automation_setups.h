@@ -35,6 +35,7 @@ struct AutomationSetupOptions {
     std::string AutomatePeakStandardName;
     // Points left until the next autofocus of the "Interval" style.
     std::int16_t AutoFocusCounter = 0;
+    friend bool operator==(const AutomationSetupOptions&, const AutomationSetupOptions&) = default;
 };
 
 inline AutomationSetupOptions AutomationSetups;

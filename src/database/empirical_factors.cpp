@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "database/run_access.h"
+#include "database/save_take_back.h"
 #include "database/transactions.h"
 
 namespace tarvelin {
@@ -44,8 +45,8 @@ void LoadEmpiricalFactors(Database& db, std::int16_t kind, KindArrays e) {
     }
 }
 
-void SaveEmpiricalFactors(Database& db, std::int16_t kind, KindArrays e) {
-    TransactionGuard tx("DataMACAPF", Files.RunFileName);
+// Writes the entries inside the caller's transaction.
+void WriteEmpiricalFactors(Database& db, std::int16_t kind, KindArrays e) {
     db.Execute("DELETE FROM Empirical WHERE EmpType = ?", {static_cast<int>(kind)});
     Recordset rs = db.OpenTable("Empirical");
     for (int i = 1; i <= MAXEMP; ++i) {
@@ -59,10 +60,29 @@ void SaveEmpiricalFactors(Database& db, std::int16_t kind, KindArrays e) {
         rs.Set("EmpString", CutText(e.Strings[i], 48));
         rs.Update();
     }
+}
+
+void SaveEmpiricalFactors(Database& db, std::int16_t kind, KindArrays e) {
+    TransactionGuard tx("DataMACAPF", Files.RunFileName);
+    WriteEmpiricalFactors(db, kind, e);
     tx.Commit();
 }
 
 }  // namespace
+
+RunFileWrite DataMACAPFWrite(std::int16_t kind) {
+    return {"DataMACAPF", [kind](Database& db) {
+                if (!SaveTakingBack()) return WriteEmpiricalFactors(db, kind, ArraysOf(EmpValues, kind));
+                // After a refused save the program holds what the file holds;
+                // a read that fails too leaves the values as they are.
+                try {
+                    EmpiricalValueLists loaded = EmpValues;
+                    LoadEmpiricalFactors(db, kind, ArraysOf(loaded, kind));
+                    EmpValues = std::move(loaded);
+                } catch (...) {
+                }
+            }};
+}
 
 void DataMACAPF(std::int16_t mode, std::int16_t kind) {
     static constexpr std::string_view title = "DataMACAPF";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/empirical_values.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -21,5 +22,8 @@ inline constexpr std::int16_t APF = 2;
 // touched. Failures are shown titled "DataMACAPF" and throw Abort; a load
 // that fails changes nothing.
 void DataMACAPF(std::int16_t mode, std::int16_t kind);
+// Mode 2's write, for a save that stores other tables (the run options that
+// switch the values on) with it.
+RunFileWrite DataMACAPFWrite(std::int16_t kind);
 
 }  // namespace tarvelin

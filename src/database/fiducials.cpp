@@ -1,5 +1,7 @@
 #include "database/fiducials.h"
 
+#include "database/save_take_back.h"
+
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
@@ -39,28 +41,37 @@ void LoadSet(std::int16_t setNumber, std::string& description, FiducialPoints& p
     }
 }
 
-void SaveSet(std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
-    static constexpr std::string_view title = "DataFiducial";
+void RefuseChangedFiducialSet(std::int16_t setNumber, const FiducialPoints& points) {
     if (DataFiducialsAreDifferent(setNumber, points))
-        Fail(title, "Modified fiducial positions to save are different from existing fiducials for fiducial set " +
+        Fail("DataFiducial", "Modified fiducial positions to save are different from existing fiducials for fiducial set " +
                         Str(setNumber) + " in " + Files.RunFileName +
                         ". It will be necessary to create a new fiducial set and select it as the default fiducial "
                         "set before trying to reference these position samples to the new fiducials for data "
                         "acquisition.");
+}
+
+// Writes the set inside the caller's transaction.
+void WriteFiducialSet(Database& db, std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
+    db.Execute("DELETE from Fiducial WHERE Fiducial.FidSetNumber = ?", {setNumber});
+    Recordset rs = db.OpenTable("Fiducial");
+    for (int point = 1; point <= MAXFIDPOINTS; ++point) {
+        rs.AddNew();
+        rs.Set("FidSetNumber", setNumber);
+        rs.Set("FidDescription", description);
+        rs.Set("FidPointNumber", point);
+        for (int axis = 1; axis <= MAXAXES; ++axis) rs.Set(kAxisColumns[axis - 1], points[point][axis]);
+        rs.Update();
+    }
+}
+
+void SaveSet(std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
+    static constexpr std::string_view title = "DataFiducial";
+    RefuseChangedFiducialSet(setNumber, points);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
         TransactionGuard tx(title, Files.RunFileName);
-        db.Execute("DELETE from Fiducial WHERE Fiducial.FidSetNumber = ?", {setNumber});
-        Recordset rs = db.OpenTable("Fiducial");
-        for (int point = 1; point <= MAXFIDPOINTS; ++point) {
-            rs.AddNew();
-            rs.Set("FidSetNumber", setNumber);
-            rs.Set("FidDescription", description);
-            rs.Set("FidPointNumber", point);
-            for (int axis = 1; axis <= MAXAXES; ++axis) rs.Set(kAxisColumns[axis - 1], points[point][axis]);
-            rs.Update();
-        }
+        WriteFiducialSet(db, setNumber, description, points);
         tx.Commit();
     });
 }
@@ -78,6 +89,16 @@ void DataFiducial(std::int16_t mode, std::int16_t setNumber, std::string& descri
     } else if (mode == 2) {
         SaveSet(setNumber, description, points);
     }
+}
+
+RunFileWrite DataFiducialWrite(std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
+    CheckSetNumber("DataFiducial", setNumber);
+    RefuseChangedFiducialSet(setNumber, points);
+    // The set is stored as the file holds it or not at all: there is no
+    // program value to take back.
+    return {"DataFiducial", [setNumber, description, points](Database& db) {
+                if (!SaveTakingBack()) WriteFiducialSet(db, setNumber, description, points);
+            }};
 }
 
 bool DataFiducialsAreDifferent(std::int16_t setNumber, const FiducialPoints& points) {

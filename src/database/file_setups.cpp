@@ -362,9 +362,25 @@ RunTablesSnapshot DataSnapshotRunTables(const std::vector<std::string>& tables) 
 }
 
 void DataRestoreRunTables(const RunTablesSnapshot& snapshot) {
+    // Only a table that no longer holds its rows is written: a file left as
+    // it was (the writes to undo were refused) is not written at all.
+    std::vector<std::string> names;
+    for (const RunTablesSnapshot::Table& table : snapshot.Tables) names.push_back(table.Name);
+    const RunTablesSnapshot now = DataSnapshotRunTables(names);
+    const auto unchanged = [&](const RunTablesSnapshot::Table& table) {
+        for (const RunTablesSnapshot::Table& t : now.Tables)
+            if (t.Name == table.Name)
+                return t.Columns == table.Columns &&
+                       std::ranges::equal(t.Rows, table.Rows, [](const auto& a, const auto& b) {
+                           return std::ranges::equal(a, b, [](const Value& x, const Value& y) { return x.raw() == y.raw(); });
+                       });
+        return false;
+    };
+    if (std::ranges::all_of(snapshot.Tables, unchanged)) return;
     WithRunDatabase("DataRestoreRunTables", [&](Database& db) {
         TransactionGuard tx("DataRestoreRunTables", Files.RunFileName);
         for (const RunTablesSnapshot::Table& table : snapshot.Tables) {
+            if (unchanged(table)) continue;
             db.Execute("DELETE FROM " + table.Name);
             Recordset rs = db.OpenTable(table.Name);
             for (const std::vector<Value>& row : table.Rows) {

@@ -120,10 +120,8 @@ void DataMakeNewSample(std::int16_t type, SampleRecord& sample) {
     sample.FiducialSetNumbers = 0;
     if (type == 1) return;
     sample.FiducialSetNumbers = RunOptions.FiducialSetNumber;
-    if (sample.FiducialSetNumbers > 0) {
+    if (sample.FiducialSetNumbers > 0)
         PositionFiducial(1, sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions);
-        DataFiducial(2, sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions);
-    }
 }
 
 bool DataRemoveEmptySample(std::int16_t row) {

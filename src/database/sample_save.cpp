@@ -193,12 +193,17 @@ void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sam
     ReplaceAdd(mode == 1, {{row, &sample}});
 }
 
+void DataAddSample(std::int16_t row, SampleRecord& sample, const std::vector<RunFileWrite>& with) {
+    ReplaceAdd(false, {{row, &sample}}, with);
+}
+
 void DataReplaceSamples(const std::vector<SampleReplacement>& samples, const std::vector<RunFileWrite>& with) {
     if (!samples.empty() || !with.empty()) ReplaceAdd(true, samples, with);
 }
 
 std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,
-                                          const std::function<bool(std::int16_t row, SampleRecord& sample)>& edit) {
+                                          const std::function<bool(std::int16_t row, SampleRecord& sample)>& edit,
+                                          const std::vector<RunFileWrite>& with) {
     std::vector<std::unique_ptr<SampleRecord>> edited;
     std::vector<SampleReplacement> writes;
     std::vector<std::int16_t> kept;
@@ -212,7 +217,7 @@ std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,
         writes.push_back({row, sample.get()});
         edited.push_back(std::move(sample));
     }
-    DataReplaceSamples(writes);
+    DataReplaceSamples(writes, with);
     return kept;
 }
 

@@ -49,6 +49,10 @@ void DataGetMDBSample(std::int16_t row, SampleRecord& sample);
 // integrated-intensity flags of a sample without data before writing.
 void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample);
 
+// Adds the new sample at run row `row` with the other writes `with` of the
+// same save (the current parameters brought up to it), in one transaction.
+void DataAddSample(std::int16_t row, SampleRecord& sample, const std::vector<RunFileWrite>& with);
+
 // A sample to write at its run row.
 struct SampleReplacement {
     std::int16_t row = 0;
@@ -68,13 +72,16 @@ void DataReplaceSamples(const std::vector<SampleReplacement>& samples, const std
 // returns false for a sample it leaves as it is. Every sample is read and
 // edited before any is written; the edited ones are then written together
 // (DataReplaceSamples), so that a refusal or a failed write changes none.
-// Returns the rows left as they were.
+// Returns the rows left as they were. The writes `with` of the same save go
+// into the same transaction (DataReplaceSamples).
 std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,
-                                          const std::function<bool(std::int16_t row, SampleRecord& sample)>& edit);
+                                          const std::function<bool(std::int16_t row, SampleRecord& sample)>& edit,
+                                          const std::vector<RunFileWrite>& with = {});
 
 // Type 1 to 3 reserves the next index row for a new standard, unknown or
 // wavescan and completes the record for DataReplaceAddSample at row
-// NumberOfSamples. Type -1 to -3, after that write failed, takes the
+// NumberOfSamples (an unknown's or wavescan's fiducial set read from the
+// position database, which the save stores with it: DataFiducialWrite). Type -1 to -3, after that write failed, takes the
 // reservation back so the index is exactly as before; it then throws Abort.
 void DataMakeNewSample(std::int16_t type, SampleRecord& sample);
 

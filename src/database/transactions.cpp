@@ -13,6 +13,8 @@
 #include "database/current_parameters.h"
 #include "database/engine.h"
 #include "database/special_acquisition.h"
+#include "database/automation_setups.h"
+#include "base/empirical_values.h"
 
 namespace tarvelin {
 
@@ -39,25 +41,47 @@ void ReleaseForTransaction() {
     ReleaseOperator(true);
 }
 
-// What the outermost save scope holds.
+// What the outermost save scope holds: the program's values as the file
+// holds them, taken when the scope opened and again at each commit inside it,
+// so that a rollback puts back only what has not been committed since.
 struct HeldValues {
     ProgramSettings settings = Settings;
     ProgramDataState data = ProgramData;
     RunOptionSet options = RunOptions;
     EMailOptions email = EMail;
     SpecialAcquisitionOptions special = SpecialAcquisition;
+    AutomationSetupOptions automation = AutomationSetups;
+    std::unique_ptr<EmpiricalValueLists> empirical = std::make_unique<EmpiricalValueLists>(EmpValues);
     std::unique_ptr<CurrentParameterArrays> current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
     std::unique_ptr<SampleIndexTable> index = std::make_unique<SampleIndexTable>(SampleIndex);
-    bool committed = false;
 
+    // The file now holds what the program holds.
+    void Take() {
+        settings = Settings;
+        data = ProgramData;
+        options = RunOptions;
+        email = EMail;
+        special = SpecialAcquisition;
+        automation = AutomationSetups;
+        *empirical = EmpValues;
+        *current = CurrentParameters;
+        *index = SampleIndex;
+    }
+
+    // Only a record the scope's own writes changed is assigned.
     void PutBack() const {
-        Settings = settings;
-        ProgramData = data;
-        RunOptions = options;
-        EMail = email;
-        SpecialAcquisition = special;
-        CurrentParameters = *current;
-        SampleIndex = *index;
+        const auto back = [](auto& live, const auto& held) {
+            if (!(live == held)) live = held;
+        };
+        back(Settings, settings);
+        back(ProgramData, data);
+        back(RunOptions, options);
+        back(EMail, email);
+        back(SpecialAcquisition, special);
+        back(AutomationSetups, automation);
+        back(EmpValues, *empirical);
+        back(CurrentParameters, *current);
+        back(SampleIndex, *index);
     }
 };
 
@@ -68,24 +92,30 @@ std::unique_ptr<HeldValues>& Held() {
 
 }  // namespace
 
+// The operator is held loosely while the scope is open: a box a failure
+// raises inside it is shown once the scope has put the values back and
+// closed, so that nothing another command does under that box (a sample it
+// adds, options it stores) is put back with the scope's own writes.
 SaveScope::SaveScope() : exceptions_(std::uncaught_exceptions()) {
     if (Held()) return;
     Held() = std::make_unique<HeldValues>();
     outermost_ = true;
+    HoldOperator(false);
 }
 
 SaveScope::~SaveScope() {
     if (!outermost_) return;
-    // Left by a failure before anything was written: put back all the same.
-    // After a commit the program keeps what the file now holds.
-    if (std::uncaught_exceptions() > exceptions_ && !Held()->committed) Held()->PutBack();
+    // Left by a failure: what was not committed goes back. After a commit
+    // the program keeps what that commit stored.
+    if (std::uncaught_exceptions() > exceptions_) Held()->PutBack();
     Held().reset();
+    ReleaseOperator(false);
 }
 
 bool SaveScopeOpen() { return Held() != nullptr; }
 
 void SaveScopeCommitted() {
-    if (Held()) Held()->committed = true;
+    if (Held()) Held()->Take();
 }
 
 void SaveScopePutBack() {

@@ -44,19 +44,22 @@ private:
 };
 
 // A save of the program's values to the run, as one scope. While a SaveScope
-// is open, the program values a save may change are held as they were when
-// the outermost scope opened: the run options with the settings and program
-// data they are kept in, the e-mail options, the special acquisition
-// options, the current parameters and the sample index. When a transaction
-// rolls back inside the scope, or the scope is left by a failure before
-// anything was committed, every held value is put back before the failure
-// is shown: a refused save leaves the program as it was before the save, by
-// construction, and no editor restores a value of its own. Nested scopes
-// belong to the outermost one.
+// is open, the program values a save may change are held as the file holds
+// them: the run options with the settings and program data they are kept in,
+// the e-mail options, the special acquisition and automation options, the
+// empirical values, the current parameters and the sample index, taken when
+// the outermost scope opens and again at each commit inside it. When a
+// transaction rolls back inside the scope, or the scope is left by a
+// failure, every held record the scope changed since is put back: a refused
+// save leaves the program as the file holds it, by construction, what an
+// earlier commit of the same scope stored included, and no editor restores a
+// value of its own. Nested scopes belong to the outermost one.
 //
-// A scope is opened once the operator's edit is final (after its dialog
-// closed) and holds no window open: a write of another command that ran in
-// the middle of it would be put back with it.
+// The boxes a failure raises inside the scope are shown once it has put back
+// and closed, so that what another command writes under such a box is never
+// put back with it. A scope is therefore opened once the operator's edit is
+// final (after its dialog closed, its questions answered) and holds no
+// window open.
 class SaveScope {
 public:
     SaveScope();
@@ -72,8 +75,8 @@ private:
 // Whether a save scope is open: the writes then leave the putting back to it.
 bool SaveScopeOpen();
 
-// The commit of a transaction: a failure after it leaves the values as the
-// file now holds them.
+// The commit of a transaction: the file now holds the program's values, and
+// a failure after it puts back no more than what changed since.
 void SaveScopeCommitted();
 
 // The rollback of a transaction: puts back what the open scope holds.

@@ -18,6 +18,7 @@
 #include "base/typed_number.h"
 #include "database/automation_setups.h"
 #include "database/run_options.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 
@@ -60,8 +61,8 @@ AutomateFields AutomateLoadFields() {
 }
 
 void AutomateSave(AutomateFields& f) {
-    // Every box is checked before an option changes, so that a refusal
-    // leaves the options as they were.
+    // Every box is checked and every question answered before an option
+    // changes, so that a refusal or a Cancel leaves the options as they were.
     const std::int16_t interval =
         Settings.AutoFocusPresent ? CheckedWhole(quantity::kAutoFocusInterval, kAutoFocusIntervalCaption, f.AutoFocusInterval)
                                   : Settings.AutoFocusInterval;
@@ -70,40 +71,18 @@ void AutomateSave(AutomateFields& f) {
         AutomateOptionsChecked(quantity::kConfirmDelay, kConfirmDelayCaption, f.AutomateConfirmDelay));
     const std::int16_t x = CheckedWhole(quantity::kStageIncrement, kIncrementXCaption, f.IncrementX);
     const std::int16_t y = CheckedWhole(quantity::kStageIncrement, kIncrementYCaption, f.IncrementY);
-    Settings.PeakOnAssignedStandardsFlag = f.PeakOnAssignedStandards;
-    RunOptions.UseQuickStandardsFlag = f.UseQuickStandards;
-    AutomationSetups.UseFilamentStandbyAfterwardsFlag = f.UseFilamentStandby;
-    if (Settings.AutoFocusPresent) {
-        RunOptions.UseAutoFocusFlag = f.UseAutoFocus;
-        Settings.AutoFocusStyle = static_cast<std::int16_t>(f.AutoFocusStyleIndex + 1);
-        Settings.AutoFocusInterval = interval;
-        AutomationSetups.AutoFocusCounter = static_cast<std::int16_t>(Settings.AutoFocusInterval - 1);
-    }
-    if (Settings.ImageInterfacePresent) RunOptions.UseBeamDeflection = f.UseBeamDeflection;
-    AutomationSetups.CombineMultipleSampleSetups = f.CombineMultipleSampleSetups;
-    if (RunOptions.UseQuickStandardsFlag && SampleIndex.NumberOfUnknowns < 1) {
+    if (f.UseQuickStandards && SampleIndex.NumberOfUnknowns < 1) {
         Operator().MsgBox(
             "Warning- Unable to perform Quick standards because no unknown samples have been started "
             "yet. To enable the use of Quick standards, please create an unknown sample and assign "
             "standards to the analyzed elements in the Analyze! window first.",
             MsgBoxStyle::Exclamation, kAutomateOptionsTitle);
-        RunOptions.UseQuickStandardsFlag = false;
         f.UseQuickStandards = false;
     }
-    Settings.StandardPointsToAcquire = points;
-    Settings.AutomateConfirmDelay = delay;
-    Settings.IncrementXForAdditionalPoints = x;
-    Settings.IncrementYForReStandardizations = y;
-    RunOptions.AutomateNewSampleBasisFlag = static_cast<std::int16_t>(f.NewSampleBasis);
-    if (RunOptions.UseQuickStandardsFlag && RunOptions.AcquisitionOrderFlag != 3) {
-        Operator().MsgBox(
-            "Acquisition order option was changed to User Defined to allow use of Quick standard acquisitions",
-            MsgBoxStyle::Information, kAutomateOptionsTitle);
-        RunOptions.AcquisitionOrderFlag = 3;
-    }
-    RunOptions.UseConfirmDuringAcquisition = f.UseConfirm;
-    AutomationSetups.ConfirmAllPositionsInSample = f.ConfirmAllPositionsInSample;
-    if (f.Actions[3]) {
+    const bool userOrder = f.UseQuickStandards && RunOptions.AcquisitionOrderFlag != 3;
+    const bool peaking = f.Actions[3];
+    bool preScanConfirmed = false, preScanOff = false;
+    if (peaking) {
         if (f.NewSampleBasis <= 1) {
             if (SampleIndex.NumberOfWavescans >= SampleIndex.NumberOfSamples)
                 Fail(kAutomateOptionsTitle,
@@ -115,30 +94,60 @@ void AutomateSave(AutomateFields& f) {
                      "Automate! window and click the Peaking button and select the elements to perform the "
                      "peak center on.");
         }
-        AutomationSetups.AutomatePeakPreScanFlag = false;
         if (RunOptions.PeakCenterPreScanFlag) {
             const MsgBoxAnswer answer = Operator().MsgBox(
                 "The peak center pre-scan option was selected from the Peak Center dialog. Are you sure you want a "
                 "spectrometer pre-scan performed before each automated peaking?",
                 MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kAutomateOptionsTitle);
             if (answer == MsgBoxAnswer::Cancel) throw Abort{};
-            if (answer == MsgBoxAnswer::Yes) {
-                AutomationSetups.AutomatePeakPreScanFlag = true;
-            } else {
-                RunOptions.PeakCenterPreScanFlag = false;
-            }
+            preScanConfirmed = answer == MsgBoxAnswer::Yes;
+            preScanOff = !preScanConfirmed;
         }
     }
     const bool acquires = f.Actions[4] || f.Actions[5] || f.Actions[6] || f.Actions[7];
-    if (acquires && Settings.AutoAnalyzeFlag && !AutomationSetups.AutoAnalyzeConfirmed) {
+    bool analysisConfirmed = AutomationSetups.AutoAnalyzeConfirmed;
+    if (acquires && Settings.AutoAnalyzeFlag && !analysisConfirmed) {
         const MsgBoxAnswer answer = Operator().MsgBox(
             "The Use Automatic Analysis option is checked (in the Acquisition Options window). Are you sure that all "
             "standards have been acquired and assigned, for the automatic analysis of samples?",
             MsgBoxStyle::OkCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kAutomateOptionsTitle);
         if (answer == MsgBoxAnswer::Cancel) throw Abort{};
-        AutomationSetups.AutoAnalyzeConfirmed = true;
+        analysisConfirmed = true;
     }
-    if (!Files.RunFileName.empty()) DataRun(2);
+    {
+        // The options the run keeps are stored with the rest; a refused
+        // write puts every one back.
+        const SaveScope scope;
+        Settings.PeakOnAssignedStandardsFlag = f.PeakOnAssignedStandards;
+        RunOptions.UseQuickStandardsFlag = f.UseQuickStandards;
+        AutomationSetups.UseFilamentStandbyAfterwardsFlag = f.UseFilamentStandby;
+        if (Settings.AutoFocusPresent) {
+            RunOptions.UseAutoFocusFlag = f.UseAutoFocus;
+            Settings.AutoFocusStyle = static_cast<std::int16_t>(f.AutoFocusStyleIndex + 1);
+            Settings.AutoFocusInterval = interval;
+            AutomationSetups.AutoFocusCounter = static_cast<std::int16_t>(Settings.AutoFocusInterval - 1);
+        }
+        if (Settings.ImageInterfacePresent) RunOptions.UseBeamDeflection = f.UseBeamDeflection;
+        AutomationSetups.CombineMultipleSampleSetups = f.CombineMultipleSampleSetups;
+        Settings.StandardPointsToAcquire = points;
+        Settings.AutomateConfirmDelay = delay;
+        Settings.IncrementXForAdditionalPoints = x;
+        Settings.IncrementYForReStandardizations = y;
+        RunOptions.AutomateNewSampleBasisFlag = static_cast<std::int16_t>(f.NewSampleBasis);
+        if (userOrder) RunOptions.AcquisitionOrderFlag = 3;
+        RunOptions.UseConfirmDuringAcquisition = f.UseConfirm;
+        AutomationSetups.ConfirmAllPositionsInSample = f.ConfirmAllPositionsInSample;
+        if (peaking) {
+            AutomationSetups.AutomatePeakPreScanFlag = preScanConfirmed;
+            if (preScanOff) RunOptions.PeakCenterPreScanFlag = false;
+        }
+        AutomationSetups.AutoAnalyzeConfirmed = analysisConfirmed;
+        if (!Files.RunFileName.empty()) DataRun(2);
+    }
+    if (userOrder)
+        Operator().MsgBox(
+            "Acquisition order option was changed to User Defined to allow use of Quick standard acquisitions",
+            MsgBoxStyle::Information, kAutomateOptionsTitle);
 }
 
 AutomateEnables AutomateGetEnables(const std::array<bool, 8>& a) {

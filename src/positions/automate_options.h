@@ -42,7 +42,8 @@ inline constexpr std::string_view kIncrementYCaption = "Increment Y For Re-Stand
 AutomateFields AutomateLoadFields();
 
 // Checks and stores the options in order; a refusal is shown titled
-// "AutomateSave" and throws Abort, the options read before it kept. Turning
+// "AutomateSave" and throws Abort with no option changed, as does a refused
+// write of the run or a Cancel of its questions. Turning
 // quick standards off shows in `fields`.
 void AutomateSave(AutomateFields& fields);
 

@@ -19,7 +19,9 @@
 #include "base/channel_search.h"
 #include "database/engine.h"
 #include "database/sample_rows.h"
+#include "database/run_options.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "database/standards.h"
 #include "database/volatile.h"
 #include "physics/conversions.h"
@@ -189,12 +191,39 @@ void GetElmAll(const SampleListBox& list) {
     GetElmLoad(*edited);
     if (!ShowElementList()) return;
     const SampleRecord& e = ed.ElementEditorSample;
-    DataEditSamples(rows, [&](std::int16_t row, SampleRecord& t) {
-        if (mode == 2) GetElmCheckVolatile(e, t, row);
-        GetElmApply(mode, e, t);
-        ed.ElementWorkSample = t;
-        return true;
-    });
+    // The assignment dialog's run options (interference and volatile
+    // corrections) are the edit's: the program takes them back from the
+    // file and they are stored with the samples, in one save.
+    const bool interferences = RunOptions.UseInterfFlag, volatiles = RunOptions.UseVolElFlag;
+    DataRun(1);
+    const SaveScope scope;
+    std::vector<RunFileWrite> with;
+    if (mode == 2) {
+        RunOptions.UseInterfFlag = interferences;
+        RunOptions.UseVolElFlag = volatiles;
+        with.push_back(DataRunWrite());
+    }
+    // The run's last sample, about to be acquired, brings the current
+    // parameters up to it as it is stored.
+    auto current = std::make_unique<SampleRecord>();
+    std::vector<RunFileWrite> currentWrites;
+    with.push_back({"DataCurrent", [&](Database& db) {
+                        for (const RunFileWrite& w : currentWrites) w.Write(db);
+                    }});
+    DataEditSamples(
+        rows,
+        [&](std::int16_t row, SampleRecord& t) {
+            if (mode == 2) GetElmCheckVolatile(e, t, row);
+            GetElmApply(mode, e, t);
+            if (mode == 1 && GetElmUpdatesCurrent(t)) {
+                *current = t;
+                currentWrites = GetElmCurrentWrites(*current);
+                t = *current;
+            }
+            ed.ElementWorkSample = t;
+            return true;
+        },
+        with);
 }
 
 // ------------------------------------------------------ specified elements

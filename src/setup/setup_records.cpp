@@ -162,6 +162,9 @@ void SetupLoad(const SampleRecord& sample) {
     Setups.DataSetup.Element.clear();
     SetupDataRefresh();
     GetElmSaveSample(Setups.SetupWorkingSample);
+    // A sample about to be acquired makes its settings the current ones,
+    // which the setups saved from this window take.
+    GetElmStoreCurrent(Setups.SetupWorkingSample);
 
     const SampleRecord& s = Setups.SetupWorkingSample;
     const std::int16_t row = SampleGetRowOfSample(s);

@@ -12,12 +12,25 @@
 #include <variant>
 #include <vector>
 
+#include "acquisition/acquire_sample.h"
 #include "acquisition/acquisition_options.h"
+#include "acquisition/beam_current.h"
+#include "acquisition/new_sample.h"
 #include "acquisition/count_times.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/peak_editor.h"
 #include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
+#include "analysis/element_editor.h"
+#include "app/tarv_form.h"
+#include "base/empirical_values.h"
+#include "base/main_form.h"
+#include "base/window_registry.h"
+#include "database/automation_setups.h"
+#include "database/empirical_factors.h"
+#include "positions/automate_options.h"
+#include "setup/empirical_editor.h"
+#include "setup/empirical_window.h"
 #include "acquisition/peak_window.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
@@ -41,7 +54,7 @@
 namespace tarvelin {
 namespace {
 
-constexpr const char* kTables[] = {"Run", "Current", "Sample", "Element", "Line", "Count"};
+constexpr const char* kTables[] = {"Run", "Current", "Sample", "Element", "Line", "Count", "Empirical"};
 
 // Every program value a save may change, whole, as it was when taken.
 struct ProgramWhole {
@@ -53,14 +66,18 @@ struct ProgramWhole {
     std::unique_ptr<CurrentParameterArrays> current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
     std::unique_ptr<SampleIndexTable> index = std::make_unique<SampleIndexTable>(SampleIndex);
 
-    // Record by record, so that a difference names its record.
-    void ExpectHeld(const std::string& when) const {
+    // Record by record, so that a difference names its record. Without
+    // `wholeCurrent` the current parameters are left to the caller: a
+    // command reads those of a channel the run has no row for as defaults.
+    void ExpectHeld(const std::string& when, bool wholeCurrent = true) const {
         EXPECT_TRUE(settings == Settings) << "the settings " << when;
         EXPECT_TRUE(data == ProgramData) << "the program data " << when;
         EXPECT_TRUE(options == RunOptions) << "the run options " << when;
         EXPECT_TRUE(email == EMail) << "the e-mail options " << when;
         EXPECT_TRUE(special == SpecialAcquisition) << "the special options " << when;
-        EXPECT_TRUE(*current == CurrentParameters) << "the current parameters " << when;
+        if (wholeCurrent) {
+            EXPECT_TRUE(*current == CurrentParameters) << "the current parameters " << when;
+        }
         EXPECT_TRUE(*index == SampleIndex) << "the sample index " << when;
     }
 };
@@ -153,6 +170,25 @@ protected:
         ProgramData = data;
         RunOptions = options;
         return values;
+    }
+
+    // Every insert and update of `table` refused, as a file another program
+    // holds would refuse it; Allow lifts it.
+    static void Refuse(const std::string& table) {
+        test::PlainSqlite(Files.RunFileName)
+            .Exec("CREATE TRIGGER refuseAdd BEFORE INSERT ON \"" + table +
+                  "\" BEGIN SELECT RAISE(ABORT, 'locked'); END; CREATE TRIGGER refuseEdit BEFORE UPDATE ON \"" +
+                  table + "\" BEGIN SELECT RAISE(ABORT, 'locked'); END; CREATE TRIGGER refuseDrop BEFORE DELETE ON \"" +
+                  table + "\" BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    }
+    static void Allow() {
+        test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseAdd; DROP TRIGGER refuseEdit; DROP TRIGGER refuseDrop");
+    }
+    // The boxes shown, each as "title: text".
+    std::vector<std::string> Shown() {
+        std::vector<std::string> shown;
+        for (const test::ShownBox& b : op().boxes) shown.push_back(b.title + ": " + b.text);
+        return shown;
     }
 
     SampleRecord stored;  // the run's last sample as the file holds it
@@ -383,6 +419,213 @@ TEST_F(RefusedSaves, SpecialOptionsInEachModeLeaveTheProgramAsItWasWhenRefused) 
         RunOptions.UseVolElFlag = false;
         DataRun(2);
     }
+}
+
+
+// A scope that committed a save and then has a later write refused keeps
+// what the commit stored and puts back only what came after it.
+TEST_F(RefusedSaves, ARollbackAfterACommitInOneScopePutsBackOnlyWhatCameAfterIt) {
+    Settings.DefaultKiloVolts = 15;
+    DataRun(2);
+    DataCurrent(1, stored);
+    const float onPeak = CurrentParameters.CurOnPeak[1];
+    Refuse("Current");
+    op().boxes.clear();
+    EXPECT_THROW(([&] {
+                     const SaveScope scope;
+                     Settings.DefaultKiloVolts = 20;
+                     DataRun(2);
+                     CurrentParameters.CurOnPeak[1] = 48123;
+                     DataCurrent(2, stored);
+                 })(),
+                 Abort);
+    EXPECT_EQ(Settings.DefaultKiloVolts, 20) << "the commit's value";
+    EXPECT_EQ(CurrentParameters.CurOnPeak[1], onPeak) << "the refused value goes back";
+    EXPECT_EQ(ProgramValues(), FileValues());
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DataCurrent: locked in " + Files.RunFileName});
+    Allow();
+    DataRun(1);
+    EXPECT_EQ(Settings.DefaultKiloVolts, 20) << "the file keeps the commit";
+}
+
+// A sample another command adds while the refusal's box is up stays in the
+// index and the run: the scope has put back before the box.
+TEST_F(RefusedSaves, ASampleAddedUnderTheRefusalsBoxIsKept) {
+    const std::int16_t samples = SampleIndex.NumberOfSamples;
+    Refuse("Current");
+    op().boxes.clear();
+    bool added = false;
+    op().onBox = [&](const test::ShownBox&) {
+        if (std::exchange(added, true)) return;
+        EXPECT_FALSE(OperatorHeld()) << "the box waits for the scope";
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        EXPECT_EQ(Settings.DefaultKiloVolts, 15);
+        EntryPoint("SecondWriter", [&] {
+            SampleRecord other = sample;
+            other.Names = "added under the box";
+            DataMakeNewSample(2, other);
+            DataReplaceAddSample(0, SampleIndex.NumberOfSamples, other);
+        });
+    };
+    Settings.DefaultKiloVolts = 15;
+    DataRun(2);
+    EXPECT_THROW(([&] {
+                     const SaveScope scope;
+                     Settings.DefaultKiloVolts = 25;
+                     DataReplaceSamples({}, {DataRunWrite(), DataCurrentWrite(stored)});
+                 })(),
+                 Abort);
+    op().onBox = nullptr;
+    ASSERT_TRUE(added);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, samples + 1);
+    EXPECT_EQ(SampleIndex.SampleNames[samples + 1], "added under the box");
+    EXPECT_EQ(Settings.DefaultKiloVolts, 15);
+    Allow();
+    SampleRecord last;
+    DataGetMDBSample(static_cast<std::int16_t>(samples + 1), last);
+    EXPECT_EQ(last.Names, "added under the box");
+}
+
+// Every menu command and editor that writes the run, refused at each table
+// it writes: the file is as it was, every program value and tick as the
+// file holds it, and one box names the refusal after the rollback. Without
+// the refusal the same command lands.
+TEST_F(RefusedSaves, EveryWriterRefusedAtEachOfItsTablesLeavesFileAndProgramAsTheFileHolds) {
+    for (const char* f : {"XLINE.DAT", "XEDGE.DAT"}) CopyShippedFile(f);
+    const test::Restore<AutomationSetupOptions> automation{AutomationSetups};
+    const test::Restore<EmpiricalValueLists> empirical{EmpValues};
+    const test::Restore<EmpEditorState> empEditor{EmpEditor};
+    const test::Restore<ElementEditorState> elementEditor{ElementEditor};
+    const ElementListDialog previousList = SetElementListDialog([] {
+        // The operator adds Ti ka on spectrometer 2 and presses OK.
+        SampleRecord& w = ElementEditor.ElementWorkSample;
+        const int c = w.ChannelCount + 1;
+        w.Symbol[c] = "Ti";
+        w.Xray[c] = "ka";
+        w.Motor[c] = 2;
+        w.Crystal[c] = "PET";
+        w.Crystal2d[c] = 8.742f;
+        w.NumCat[c] = 1;
+        w.NumOxd[c] = 2;
+        GetElmSaveAll();
+        return true;
+    });
+    RegisterWindow("FormEMP", [] {
+        EmpEditor = {};
+        EmpEditor.Emitters[1] = 5;
+        EmpEditor.Xrays[1] = 1;
+        EmpEditor.Absorbers[1] = 26;
+        EmpEditor.Values[1] = 123.5f;
+        Flags.CancelFlag = false;
+    });
+    const auto manTick = [] { return MainForm.menuAnalyticalMANUseOffPeakElementsForMANFitChecked; };
+    const auto fileRun = [](auto get) {
+        const RunOptionSet held = RunOptions;
+        const ProgramSettings settings = Settings;
+        const ProgramDataState data = ProgramData;
+        DataRun(1);
+        const auto value = get();
+        RunOptions = held;
+        Settings = settings;
+        ProgramData = data;
+        return value;
+    };
+    const std::int16_t row = SampleIndex.NumberOfSamples;
+    struct Writer {
+        const char* name;
+        std::vector<const char*> tables;
+        std::function<void()> run;
+        std::function<bool()> landed;
+    };
+    const std::vector<Writer> writers = {
+        {"MAN off-peak fit toggle",
+         {"Run"},
+         [] { TarvFormMANUseOffPeakElementsForMANFit(); },
+         [&] { return manTick() && RunOptions.UseOffPeakElementsForMANFlag &&
+                      fileRun([] { return RunOptions.UseOffPeakElementsForMANFlag; }); }},
+        {"Empirical MACs",
+         {"Run", "Empirical"},
+         [] { TarvFormEmpiricalMACs(); },
+         [&] {
+             EmpValues = {};
+             DataMACAPF(1, EmpiricalKind::MAC);
+             return EmpValues.EmpMACValues[1] == 123.5f && fileRun([] { return RunOptions.UseMACFlag; });
+         }},
+        {"Automate options",
+         {"Run"},
+         [] {
+             AutomateFields f = AutomateLoadFields();
+             f.IncrementX = "7";
+             f.IncrementY = "9";
+             f.UseConfirm = false;
+             AutomateSave(f);
+         },
+         [&] {
+             return Settings.IncrementXForAdditionalPoints == 7 && Settings.IncrementYForReStandardizations == 9 &&
+                    !fileRun([] { return RunOptions.UseConfirmDuringAcquisition; });
+         }},
+        {"Nominal beam",
+         {"Run"},
+         [] { AcquireSaveNominal("NominalBeamTest", "default", 55); },
+         [&] { return fileRun([] { return ProgramData.NominalBeam; }) == 55; }},
+        {"Acquisition element grid OK",
+         {"Current", "Sample", "Element"},
+         [&] {
+             SampleRecord working;
+             AcquireChangeElements(working);
+         },
+         [&] {
+             SampleRecord s;
+             DataGetMDBSample(row, s);
+             return s.ChannelCount == 4 && s.Symbol[4] == "Ti";
+         }},
+        {"New Sample",
+         {"Current", "Sample", "Element"},
+         [] {
+             SampleRecord s;
+             NewMakeNewSample(2, 0, "made new", "", s);
+         },
+         [&] { return SampleIndex.NumberOfSamples == row + 1 && SampleIndex.SampleNames[row + 1] == "made new"; }},
+    };
+    for (const Writer& w : writers) {
+        for (const char* table : w.tables) {
+            SCOPED_TRACE(std::string(w.name) + ", " + table + " refused");
+            // The program holds what the file holds, as a command finds it.
+            DataRun(1);
+            DataCurrent(1, stored);
+            MainForm.menuAnalyticalMANUseOffPeakElementsForMANFitChecked = RunOptions.UseOffPeakElementsForMANFlag;
+            Refuse(table);
+            const std::string before = Tables();
+            const std::vector<std::string> held = FileValues();
+            const ProgramWhole whole;
+            const AutomationSetupOptions setups = AutomationSetups;
+            const auto empValues = std::make_unique<EmpiricalValueLists>(EmpValues);
+            const bool tick = manTick();
+            op().boxes.clear();
+            EXPECT_THROW(w.run(), Abort);
+            EXPECT_EQ(Tables(), before);
+            EXPECT_EQ(ProgramValues(), held);
+            whole.ExpectHeld("after the refusal", false);
+            EXPECT_TRUE(AutomationSetups == setups) << "the automation options";
+            EXPECT_TRUE(EmpValues == *empValues) << "the empirical values";
+            EXPECT_EQ(manTick(), tick);
+            EXPECT_EQ(manTick(), RunOptions.UseOffPeakElementsForMANFlag);
+            EXPECT_EQ(Shown().size(), 1u) << ::testing::PrintToString(Shown());
+            if (!op().boxes.empty()) {
+                EXPECT_EQ(op().boxes.back().text, "locked in " + Files.RunFileName);
+            }
+            EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+            EXPECT_FALSE(OperatorHeld());
+            Allow();
+        }
+        op().boxes.clear();
+        DataCurrent(1, stored);
+        SCOPED_TRACE(std::string(w.name) + " without a refusal");
+        EXPECT_NO_THROW(w.run()) << ::testing::PrintToString(Shown());
+        EXPECT_TRUE(w.landed());
+    }
+    SetElementListDialog(previousList);
+    RegisterWindow("FormEMP", {});
 }
 
 }  // namespace

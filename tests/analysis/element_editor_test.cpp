@@ -439,8 +439,10 @@ TEST_F(EditorSaveTest, OnlyASampleAboutToBeAcquiredUpdatesTheCurrentParameters) 
         ElementEditor.GetElmMode = c.mode;
         updates = 0;
         GetElmSaveSample(s);
-        EXPECT_EQ(updates == 1, c.expected) << c.name;
+        EXPECT_EQ(updates, 0) << c.name << ": the editor's save leaves the current parameters to the store";
         EXPECT_EQ(ElementEditor.ElementEditorSample.Symbol[1], "Si") << c.name;
+        EXPECT_EQ(GetElmCurrentWrites(s).size(), c.expected ? 1u : 0u) << c.name;
+        EXPECT_EQ(updates == 1, c.expected) << c.name;
     }
 }
 

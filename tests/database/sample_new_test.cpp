@@ -33,9 +33,14 @@ protected:
         return s;
     }
     // Makes and stores a new sample; returns its row.
+    // As New Sample makes one: the fiducial set the numbering read is
+    // stored with the sample, in one transaction.
     static std::int16_t Make(std::int16_t type, SampleRecord& s) {
         DataMakeNewSample(type, s);
-        DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+        std::vector<RunFileWrite> with;
+        if (s.FiducialSetNumbers > 0)
+            with.push_back(DataFiducialWrite(s.FiducialSetNumbers, s.FidDescription, s.FidPositions));
+        DataAddSample(SampleIndex.NumberOfSamples, s, with);
         return SampleIndex.NumberOfSamples;
     }
     // A position database holding fiducial set `set`.

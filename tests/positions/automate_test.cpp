@@ -147,7 +147,7 @@ TEST_F(AutomateTest, PeakingNeedsSamplesAndChannelsAndAsksAboutThePreScan) {
         {"no pre-scan", std::nullopt, false, false, false},
         {"Yes", MsgBoxAnswer::Yes, false, true, true},
         {"No", MsgBoxAnswer::No, false, false, false},
-        {"Cancel", MsgBoxAnswer::Cancel, true, false, true},
+        {"Cancel", MsgBoxAnswer::Cancel, true, true, true},  // as it was
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -185,8 +185,16 @@ protected:
         for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT"}) CopyShippedFile(f);
         DataRun(2);
         previousList_ = SetElementListDialog([this] { return gridOk; });
+        // The acquisition's copy of a sample into the current parameters,
+        // reduced to the on-peak positions: this instrument has no
+        // spectrometer calibration to compute the others from.
+        previousProcedures_ = SetElementEditorProcedures(nullptr, nullptr);
+        SetElementEditorProcedures(previousProcedures_.first, [](SampleRecord& s) {
+            for (int i = 1; i <= s.ChannelCount; ++i) CurrentParameters.CurOnPeak[i] = s.OnPeak[i];
+        });
     }
     void TearDown() override {
+        SetElementEditorProcedures(previousProcedures_.first, previousProcedures_.second);
         SetElementListDialog(previousList_);
         RunTest::TearDown();
     }
@@ -214,6 +222,8 @@ protected:
 
 private:
     ElementListDialog previousList_;
+    std::pair<ElementOrderProcedure, ElementCurrentProcedure> previousProcedures_;
+    test::Restore<CurrentParameterArrays> current_{CurrentParameters};
     test::Restore<ElementEditorState> editor_{ElementEditor};
     test::Restore<GetSpecState> spec_{GetSpec};
     test::Restore<GetNameState> name_{GetName};
@@ -244,6 +254,11 @@ TEST_F(SampleEditsTest, EditedCationsReachEverySelectedSample) {
         EXPECT_EQ(Load(row)->NumCat[2], 2) << row;
         EXPECT_EQ(Load(row)->NumOxd[2], 3) << row;
     }
+    // The run's last sample, without data, is the one about to be acquired:
+    // the current parameters were stored with it.
+    CurrentParameters = {};
+    DataCurrent(1, *Load(5));
+    EXPECT_EQ(CurrentParameters.CurOnPeak[2], 200);
     EXPECT_EQ(ElementEditor.SelectedSamples.size(), 5u);
     EXPECT_EQ(Setups.SetupLoadMode, 2);
 }

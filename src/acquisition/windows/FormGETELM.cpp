@@ -93,10 +93,14 @@ void FormGETELM::Refresh() {
 }
 
 void FormGETELM::Command1_Click() {
-    // Save first: the run options are stored only with a saved list.
+    // The list is saved into the editor; the caller stores it with the run
+    // options the assignments chose, in one save. The editor's save reads
+    // the run options again, which would drop that choice.
+    const bool interferences = RunOptions.UseInterfFlag, volatiles = RunOptions.UseVolElFlag;
     if (!EntryPoint("GetElmSaveAll", [] { GetElmSaveAll(); })) return;
     if (ElementEditor.GetElmMode == 2) {
-        if (!EntryPoint("DataRun", [] { DataRun(2); })) return;
+        RunOptions.UseInterfFlag = interferences;
+        RunOptions.UseVolElFlag = volatiles;
     }
     savedInterf_ = RunOptions.UseInterfFlag;
     savedVolEl_ = RunOptions.UseVolElFlag;

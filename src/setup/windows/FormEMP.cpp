@@ -125,9 +125,9 @@ void FormEMP::Command4_Click() {
     FormEmpFill(ListCurrentEmp, e.Current);
 }
 
-void FormEMP::Command2_Click() {
-    if (EntryPoint("EmpSave", [] { EmpSave(); })) accept();
-}
+// The values are taken into the program with their save, once the window
+// has closed.
+void FormEMP::Command2_Click() { accept(); }
 
 void FormEMP::Command1_Click() {
     Flags.CancelFlag = true;
