@@ -42,7 +42,7 @@ inline constexpr std::string_view kIncrementYCaption = "Increment Y For Re-Stand
 AutomateFields AutomateLoadFields();
 
 // Checks and stores the options in order; a refusal is shown titled
-// "AutomateSave" and throws Abort, the options read before it kept. Turning
+// "AutomateSave" and raises a refusal, the options read before it kept. Turning
 // quick standards off shows in `fields`.
 void AutomateSave(AutomateFields& fields);
 
