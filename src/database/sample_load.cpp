@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/sample_conditions.h"
 #include "base/search.h"
@@ -46,17 +47,87 @@ using StoredFlags = PerChannel<std::int16_t>;
                     std::string(table) + ", " + std::string(where) + ")");
 }
 
+// The one refusal of a value the file holds for a sample: "Sample  7 Basalt
+// has KiloVolts -1 in RUN.MDB (table Sample, row 1), <why>", naming the
+// sample, the column, the value as stored, the file, the table and the
+// record, so that the operator can find the damage.
+[[noreturn]] void RefuseStoredValue(std::string_view title, int row, std::string_view table,
+                                    std::string_view record, std::string_view column, std::string_view shown,
+                                    std::string_view why) {
+    Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + std::string(shown) + " in " +
+                    Files.RunFileName + " (table " + std::string(table) + ", " + std::string(record) + "), " +
+                    std::string(why));
+}
+
 // A value the file holds that is no value of its column (Null, a text, NaN,
-// a number past the column's type), named with the sample, the table, the
-// record ("<what> <number>", the number as it is when the value is read)
-// and the file, so that the operator can find the damage.
+// a number past the column's type), with the record as "<what> <number>",
+// the number as it is when the value is read.
 UnreadableColumn SampleLoadRefuseUnreadable(std::string_view title, int row, std::string_view table,
                                             std::string_view what, const int& number, const RecordCursor& rs) {
     return [=, &number, &rs](std::string_view column, const DatabaseError& e) {
-        Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + StoredValueText(rs, column) + " in " +
-                        Files.RunFileName + " (table " + std::string(table) + ", " + std::string(what) + " " +
-                        StrNoBlank(number) + "), which cannot be read: " + DatabaseReason(e));
+        RefuseStoredValue(title, row, table, std::string(what) + " " + StrNoBlank(number), column,
+                          StoredValueText(rs, column), "which cannot be read: " + DatabaseReason(e));
     };
+}
+
+// The conditions a sample and each of its channels were acquired at, held to
+// what any version stored (0 is a sample stored before its conditions were
+// kept, and takes the run's defaults): a value beyond that is damage, which
+// the calculation would otherwise meet as a number that is no number.
+struct StoredConditionColumn {
+    std::string_view Column;
+    float SampleRecord::*Field;
+    PerChannel<float> SampleRecord::*Array;
+    const QuantityRange* Range;
+};
+constexpr StoredConditionColumn kStoredConditionColumns[] = {
+    {"KiloVolts", &SampleRecord::KiloVolts, nullptr, &quantity::kStoredKilovolts},
+    {"TakeOffs", &SampleRecord::TakeOffs, nullptr, &quantity::kStoredTakeoff},
+    {"BeamCurrents", &SampleRecord::BeamCurrents, nullptr, &quantity::kStoredBeamCurrent},
+    {"BeamSizes", &SampleRecord::BeamSizes, nullptr, &quantity::kStoredBeamSize},
+    {"Magnification", &SampleRecord::Magnification, nullptr, &quantity::kStoredMagnification},
+    {"KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, &quantity::kStoredKilovolts},
+    {"TakeOffArray", nullptr, &SampleRecord::TakeOffArray, &quantity::kStoredTakeoff},
+    {"BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, &quantity::kStoredBeamCurrent},
+    {"BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, &quantity::kStoredBeamSize},
+};
+
+// "which no run holds (must be between 0 and 100 kV)"
+std::string OutsideStoredRange(const QuantityRange& range) {
+    return "which no run holds (must be " + range.RangeText() + (range.Unit.empty() ? "" : " ") +
+           std::string(range.Unit) + ")";
+}
+
+// The sample row's conditions (`chan` 0) or those of channel `chan`.
+void CheckStoredConditions(std::string_view title, int row, const SampleRecord& s, int chan) {
+    for (const StoredConditionColumn& c : kStoredConditionColumns) {
+        if ((chan == 0) != (c.Field != nullptr)) continue;
+        const float value = chan == 0 ? s.*c.Field : (s.*c.Array)[chan];
+        if (c.Range->HoldsSingle(value)) continue;
+        RefuseStoredValue(title, row, chan == 0 ? "Sample" : "Element",
+                          chan == 0 ? "row " + StrNoBlank(row) : "channel " + StrNoBlank(chan), c.Column,
+                          StrPlain(value), OutsideStoredRange(*c.Range));
+    }
+}
+
+// A channel's element: every stored channel names one the program knows,
+// which its X-ray data and the calculation look up.
+void CheckStoredSymbol(std::string_view title, int row, const SampleRecord& s, int chan) {
+    const std::string symbol = Trim(s.Symbol[chan]);
+    if (!symbol.empty() && IPOS1(MAXELM, symbol, Tables.ElementSymbols) > 0) return;
+    RefuseStoredValue(title, row, "Element", "channel " + StrNoBlank(chan), "Symbol", "\"" + s.Symbol[chan] + "\"",
+                      "which is no element symbol");
+}
+
+// The sample's fiducial set (0 none) is one the file holds: the sample's
+// stage points are read through it.
+void CheckStoredFiducialSet(std::string_view title, int row, const SampleRecord& s, Database& db) {
+    if (s.FiducialSetNumbers == 0) return;
+    if (RunFileHas("Fiducial") &&
+        !db.Select("SELECT FidSetNumber FROM Fiducial WHERE FidSetNumber = ?", {s.FiducialSetNumbers}).Eof())
+        return;
+    RefuseStoredValue(title, row, "Sample", "row " + StrNoBlank(row), "FiducialSetNumbers",
+                      StrNoBlank(static_cast<int>(s.FiducialSetNumbers)), "which names no fiducial set of the file");
 }
 
 // Runs the load of sample row `row`'s records: a stored value no column type
@@ -132,6 +203,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                 ReadColumns(rs, FindColumns(rs, SampleColumnsOfRun()), s,
                             SampleLoadRefuseUnreadable(title, row, "Sample", "row", rowNumber, rs));
             }
+            CheckStoredConditions(title, row, s, 0);
+            CheckStoredFiducialSet(title, row, s, db);
             // A record whose link to its sample cannot be read belongs to no
             // sample: passed over, it would leave its sample short without a word.
             static constexpr std::pair<const char*, const char*> kLinks[] = {
@@ -161,6 +234,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                     Refuse(title, row, "a repeated element channel", "Element", "channel " + StrNoBlank(chan));
                 seenChannels[chan] = true;
                 ReadColumns(rs, channelColumns, s, chan, unreadableChannel);
+                CheckStoredSymbol(title, row, s, chan);
+                CheckStoredConditions(title, row, s, chan);
                 Bump(s.ChannelCount);
                 if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
                 if (storedIntegrated) integrated[chan] = rs.Integer(integratedFlag);

@@ -145,10 +145,11 @@ TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
 
 // A sample's conditions and its channels' own are loaded as any version
 // stored them, values the instrument cannot be set to included (refused by
-// name only when the sample is acquired at them). One that is no number at
-// all is refused, naming the sample, the table, the record, the value and the
-// file.
-TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefusedNamingSampleAndFile) {
+// name only when the sample is acquired at them). One that no version could
+// have stored (a negative voltage, a takeoff past the vertical), or that is
+// no number at all, is refused, naming the sample, the table, the record,
+// the column, the value and the file.
+TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesNoRunHoldsAreRefusedNamingSampleAndFile) {
     const struct Where {
         const char* table;
         const char* column;  // as the file names it
@@ -156,33 +157,43 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
         float SampleRecord::*field;
         PerChannel<float> SampleRecord::*array;
         const char* record;
+        double most;        // what any version stored: 0 to this
+        const char* range;  // as the refusal states it
     } places[] = {
-        {"Sample", "KiloVolts", "KiloVolts", &SampleRecord::KiloVolts, nullptr, "row 1"},
-        {"Sample", "TakeOffs", "TakeOffs", &SampleRecord::TakeOffs, nullptr, "row 1"},
-        {"Sample", "BeamCurrents", "BeamCurrents", &SampleRecord::BeamCurrents, nullptr, "row 1"},
-        {"Sample", "BeamSizes", "BeamSizes", &SampleRecord::BeamSizes, nullptr, "row 1"},
-        {"Sample", "Magnification", "Magnification", &SampleRecord::Magnification, nullptr, "row 1"},
-        {"Element", "KilovoltsArray", "KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, "channel 2"},
-        {"Element", "TakeoffArray", "TakeOffArray", nullptr, &SampleRecord::TakeOffArray, "channel 2"},
-        {"Element", "BeamCurrentArray", "BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, "channel 2"},
-        {"Element", "BeamSizeArray", "BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, "channel 2"},
+        {"Sample", "KiloVolts", "KiloVolts", &SampleRecord::KiloVolts, nullptr, "row 1", 100, "between 0 and 100 kV"},
+        {"Sample", "TakeOffs", "TakeOffs", &SampleRecord::TakeOffs, nullptr, "row 1", 90,
+         "between 0 and 90 degrees"},
+        {"Sample", "BeamCurrents", "BeamCurrents", &SampleRecord::BeamCurrents, nullptr, "row 1", 10000,
+         "between 0 and 10000 nA"},
+        {"Sample", "BeamSizes", "BeamSizes", &SampleRecord::BeamSizes, nullptr, "row 1", 500, "between 0 and 500 um"},
+        {"Sample", "Magnification", "Magnification", &SampleRecord::Magnification, nullptr, "row 1", 3.4e38,
+         "between 0 and 3.402823E+38"},
+        {"Element", "KilovoltsArray", "KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, "channel 2", 100,
+         "between 0 and 100 kV"},
+        {"Element", "TakeoffArray", "TakeOffArray", nullptr, &SampleRecord::TakeOffArray, "channel 2", 90,
+         "between 0 and 90 degrees"},
+        {"Element", "BeamCurrentArray", "BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, "channel 2",
+         10000, "between 0 and 10000 nA"},
+        {"Element", "BeamSizeArray", "BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, "channel 2", 500,
+         "between 0 and 500 um"},
     };
     const struct Stored {
         const char* sql;
         float loaded;        // as stored
-        const char* shown;   // the value as the refusal shows it; empty when loaded
-        const char* reason;  // the engine's, before the column's name
+        const char* shown;   // the value as the refusal shows it
+        const char* reason;  // the engine's, before the column's name; empty for a number
     } values[] = {
         {"NULL", 0, "Null", "Invalid use of Null in field "},
         {"'nan'", 0, "\"nan\"", "Data type conversion error in field "},
         {"1e308", 0, "1E+308", "Overflow reading field "},
         {"9e39", 0, "9E+39", "Overflow reading field "},
-        {"-20", -20, "", ""},
-        {"0", 0, "", ""},
-        {"0.05", 0.05f, "", ""},
-        {"150", 150, "", ""},
-        {"1500", 1500, "", ""},
-        {"150000", 150000, "", ""},
+        {"-20", -20, "-20", ""},
+        {"-1", -1, "-1", ""},
+        {"0", 0, "0", ""},
+        {"0.05", 0.05f, "0.05", ""},
+        {"150", 150, "150", ""},
+        {"1500", 1500, "1500", ""},
+        {"150000", 150000, "150000", ""},
     };
     int n = 0;
     for (const Where& w : places) {
@@ -194,7 +205,8 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
             op().boxes.clear();
             Log.LogBuffer.clear();
             SampleRecord loaded;
-            if (*v.shown == 0) {
+            const bool number = *v.reason == 0;
+            if (number && v.loaded >= 0 && v.loaded <= w.most) {
                 DataGetMDBSample(1, loaded);
                 EXPECT_EQ(w.array ? (loaded.*w.array)[2] : loaded.*w.field, v.loaded);
                 EXPECT_TRUE(op().boxes.empty());
@@ -204,9 +216,50 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
             EXPECT_THROW(DataGetMDBSample(1, loaded), Abort);
             ASSERT_EQ(op().boxes.size(), 1u);
             EXPECT_EQ(LastBox().title, "DataGetMDBSampleOnly");
+            const std::string why = number ? std::string("which no run holds (must be ") + w.range + ")"
+                                           : std::string("which cannot be read: ") + v.reason + w.read;
             EXPECT_EQ(LastBox().text, std::string("Sample  7 Basalt has ") + w.read + " " + v.shown + " in " +
-                                          Files.RunFileName + " (table " + w.table + ", " + w.record +
-                                          "), which cannot be read: " + v.reason + w.read);
+                                          Files.RunFileName + " (table " + w.table + ", " + w.record + "), " + why);
+        }
+    }
+}
+
+// A channel that names no element, and a sample whose fiducial set the file
+// does not hold, are refused as the sample loads, naming the sample, the
+// table, the record, the column, the value and the file, before the X-ray
+// data or the calculation meet them.
+TEST_F(StoredContentTest, AStoredElementOrFiducialSetThatIsNoneIsRefusedNamingWhereItIs) {
+    const struct Case {
+        const char* sql;
+        const char* text;  // after "Sample  7 Basalt has "; "F" stands for the run file's name
+    } cases[] = {
+        {"UPDATE Element SET Symbol = '' WHERE ElementOrder = 2",
+         "Symbol \"\" in F (table Element, channel 2), which is no element symbol"},
+        {"UPDATE Element SET Symbol = 'xq' WHERE ElementOrder = 3",
+         "Symbol \"xq\" in F (table Element, channel 3), which is no element symbol"},
+        {"UPDATE Element SET Symbol = '  ' WHERE ElementOrder = 1",
+         "Symbol \"  \" in F (table Element, channel 1), which is no element symbol"},
+        {"UPDATE Sample SET FiducialSetNumbers = 3",
+         "FiducialSetNumbers 3 in F (table Sample, row 1), which names no fiducial set of the file"},
+        {"UPDATE Sample SET FiducialSetNumbers = -2",
+         "FiducialSetNumbers -2 in F (table Sample, row 1), which names no fiducial set of the file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        StoreUnknown(1, "HOSTILE" + std::to_string(n++) + ".MDB");
+        AlterFile(c.sql);
+        op().boxes.clear();
+        for (const bool counts : {false, true}) {
+            SampleRecord loaded;
+            EXPECT_THROW(counts ? DataGetMDBSample(1, loaded) : DataGetMDBSampleOnly(1, loaded), Abort);
+        }
+        ASSERT_EQ(op().boxes.size(), 2u);
+        std::string expected = std::string("Sample  7 Basalt has ") + c.text;
+        expected.replace(expected.find(" F "), 3, " " + Files.RunFileName + " ");
+        for (const test::ShownBox& box : op().boxes) {
+            EXPECT_EQ(box.title, "DataGetMDBSampleOnly");
+            EXPECT_EQ(box.text, expected);
         }
     }
 }

@@ -93,10 +93,14 @@ private:
     void Form_Load();
     // The circle at the last known stage X and Y position.
     void DrawStagePosition();
-    // Grows the floating panel to what its controls now show.
+    // Grows the floating panel to what its controls now show; until the
+    // operator drags it, it stays in its strip beside the picture.
     void FitPanel();
+    // Gives the picture `width` x `height` and the window the strip beside it.
+    void SizeForPicture(int width, int height);
     QPoint grab_;
     bool dragging_ = false;
+    bool dragged_ = false;
 };
 
 // Shows the window, loading it first; modally when a modal dialog opens it.
