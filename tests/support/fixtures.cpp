@@ -38,6 +38,7 @@ namespace {
 }  // namespace
 
 void CoreTest::SetUp() {
+    ResetProgramGlobals();
     savedWindows_.clear();
     for (const std::string& name : RegisteredWindowNames()) savedWindows_.emplace_back(name, RegisteredWindow(name));
     auto op = std::make_unique<ScriptedOperator>();

@@ -29,6 +29,12 @@ struct IndexRow {
 };
 void FillSampleIndex(const std::vector<IndexRow>& rows);
 
+// Puts every global of the program that a run, an activity, a window or a
+// calculation changes back to the program's start state (CoreTest does it
+// before each test). The files, the flags and the transaction state are
+// their fixtures' own.
+void ResetProgramGlobals();
+
 // Puts a global back as it was when the guard was made; a fixture member
 // keeps a test's changes to settings or tables from reaching the next test.
 template <class T>
