@@ -70,6 +70,8 @@ void CoreTest::TearDown() {
     StatusFlags = {};
     for (const std::string& name : RegisteredWindowNames()) RegisterWindow(name, {});
     for (const auto& [name, show] : savedWindows_) RegisterWindow(name, show);
+    // A test of a fixture of its own that runs next starts clean as well.
+    ResetProgramGlobals();
 }
 
 void ProgramFolderTest::SetUp() {

@@ -31,7 +31,7 @@ void FillSampleIndex(const std::vector<IndexRow>& rows);
 
 // Puts every global of the program that a run, an activity, a window or a
 // calculation changes back to the program's start state (CoreTest does it
-// before each test). The files, the flags and the transaction state are
+// before and after each test). The files, the flags and the transaction state are
 // their fixtures' own.
 void ResetProgramGlobals();
 
