@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/operator.h"
+#include "base/program_data.h"
 #include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/sample_conditions.h"
@@ -110,13 +111,35 @@ void CheckStoredConditions(std::string_view title, int row, const SampleRecord& 
     }
 }
 
-// A channel's element: every stored channel names one the program knows,
-// which its X-ray data and the calculation look up.
-void CheckStoredSymbol(std::string_view title, int row, const SampleRecord& s, int chan) {
+// What a channel's row must hold for its X-ray data and the calculation to
+// look it up: an element the program knows, an X-ray line it knows (none
+// for a channel not analysed), a spectrometer (0 the fixed one), a
+// background model, and an atomic charge as the editors take it.
+void CheckStoredChannel(std::string_view title, int row, const SampleRecord& s, int chan) {
+    const std::string record = "channel " + StrNoBlank(chan);
+    const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
     const std::string symbol = Trim(s.Symbol[chan]);
-    if (!symbol.empty() && IPOS1(MAXELM, symbol, Tables.ElementSymbols) > 0) return;
-    RefuseStoredValue(title, row, "Element", "channel " + StrNoBlank(chan), "Symbol", "\"" + s.Symbol[chan] + "\"",
-                      "which is no element symbol");
+    if (symbol.empty() || IPOS1(MAXELM, symbol, Tables.ElementSymbols) == 0)
+        RefuseStoredValue(title, row, "Element", record, "Symbol", quoted(s.Symbol[chan]), "which is no element symbol");
+    const std::string xray = Trim(s.Xray[chan]);
+    if (!xray.empty() && IPOS1(MAXRAY, xray, Vocabularies.XrayNames) == 0)
+        RefuseStoredValue(title, row, "Element", record, "Xray", quoted(s.Xray[chan]), "which is no X-ray line");
+    const struct {
+        std::string_view Column;
+        int Value, Low, High;
+        std::string_view What;
+    } counts[] = {
+        {"Motor", s.Motor[chan], 0, MAXSPEC, "spectrometers"},
+        {"ElmOffPeakCorrectionType", s.ElmOffPeakCorrectionType[chan], 0, MAXMODEL, "background models"},
+    };
+    for (const auto& c : counts)
+        if (c.Value < c.Low || c.Value > c.High)
+            RefuseStoredValue(title, row, "Element", record, c.Column, StrNoBlank(c.Value),
+                              "which no run holds (" + std::string(c.What) + " are " + StrNoBlank(c.Low) + " to " +
+                                  StrNoBlank(c.High) + ")");
+    if (!quantity::kAtomicCharge.HoldsSingle(s.AtomicCharge[chan]))
+        RefuseStoredValue(title, row, "Element", record, "AtomicCharge", StrPlain(s.AtomicCharge[chan]),
+                          OutsideStoredRange(quantity::kAtomicCharge));
 }
 
 // The sample's fiducial set (0 none) is one the file holds: the sample's
@@ -234,8 +257,6 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                     Refuse(title, row, "a repeated element channel", "Element", "channel " + StrNoBlank(chan));
                 seenChannels[chan] = true;
                 ReadColumns(rs, channelColumns, s, chan, unreadableChannel);
-                CheckStoredSymbol(title, row, s, chan);
-                CheckStoredConditions(title, row, s, chan);
                 Bump(s.ChannelCount);
                 if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
                 if (storedIntegrated) integrated[chan] = rs.Integer(integratedFlag);
@@ -243,6 +264,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                     const int ip = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
                     if (ip > 0) s.AtomicCharge[chan] = Tables.ElementCharges[ip];
                 }
+                CheckStoredChannel(title, row, s, chan);
+                CheckStoredConditions(title, row, s, chan);
             }
 
             s.DataRows = 0;

@@ -21,7 +21,6 @@
 
 namespace tarvelin {
 
-inline constexpr int MAXMODEL = 7;  // highest model number
 inline constexpr float MINEXPONENT = -6;
 inline constexpr float MAXEXPONENT = 6;
 

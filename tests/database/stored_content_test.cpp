@@ -18,6 +18,7 @@
 #include "base/repeated_work.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "database/fiducials.h"
 #include "database/file_info.h"
 #include "database/man_assignments.h"
 #include "database/run_access.h"
@@ -239,6 +240,20 @@ TEST_F(StoredContentTest, AStoredElementOrFiducialSetThatIsNoneIsRefusedNamingWh
          "Symbol \"xq\" in F (table Element, channel 3), which is no element symbol"},
         {"UPDATE Element SET Symbol = '  ' WHERE ElementOrder = 1",
          "Symbol \"  \" in F (table Element, channel 1), which is no element symbol"},
+        {"UPDATE Element SET Xray = 'kz' WHERE ElementOrder = 2",
+         "Xray \"kz\" in F (table Element, channel 2), which is no X-ray line"},
+        {"UPDATE Element SET Motor = 10 WHERE ElementOrder = 3",
+         "Motor 10 in F (table Element, channel 3), which no run holds (spectrometers are 0 to 9)"},
+        {"UPDATE Element SET Motor = -1 WHERE ElementOrder = 1",
+         "Motor -1 in F (table Element, channel 1), which no run holds (spectrometers are 0 to 9)"},
+        {"UPDATE Element SET ElmOffPeakCorrectionType = 8 WHERE ElementOrder = 2",
+         "ElmOffPeakCorrectionType 8 in F (table Element, channel 2), which no run holds (background models are 0 "
+         "to 7)"},
+        {"UPDATE Element SET ElmOffPeakCorrectionType = -1 WHERE ElementOrder = 2",
+         "ElmOffPeakCorrectionType -1 in F (table Element, channel 2), which no run holds (background models are 0 "
+         "to 7)"},
+        {"UPDATE Element SET AtomicCharge = 1e30 WHERE ElementOrder = 2",
+         "AtomicCharge 1E+30 in F (table Element, channel 2), which no run holds (must be between -10 and 10)"},
         {"UPDATE Sample SET FiducialSetNumbers = 3",
          "FiducialSetNumbers 3 in F (table Sample, row 1), which names no fiducial set of the file"},
         {"UPDATE Sample SET FiducialSetNumbers = -2",
@@ -262,6 +277,23 @@ TEST_F(StoredContentTest, AStoredElementOrFiducialSetThatIsNoneIsRefusedNamingWh
             EXPECT_EQ(box.text, expected);
         }
     }
+    // A set the file holds loads with its points.
+    StoreUnknown(1, "FIDUCIAL.MDB");
+    std::string description = "Mount A";
+    FiducialPoints points{};
+    for (int point = 1; point <= MAXFIDPOINTS; ++point) {
+        points[point][1] = 1000.f * static_cast<float>(point);
+        points[point][2] = -500.f * static_cast<float>(point * point);
+    }
+    DataFiducial(2, 3, description, points);
+    AlterFile("UPDATE Sample SET FiducialSetNumbers = 3");
+    op().boxes.clear();
+    SampleRecord loaded;
+    DataGetMDBSample(1, loaded);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(loaded.FiducialSetNumbers, 3);
+    EXPECT_EQ(loaded.FidDescription, "Mount A");
+    EXPECT_EQ(loaded.FidPositions[2][2], -2000.f);
 }
 
 // A value no column type holds, written by another tool into any table a run

@@ -212,6 +212,15 @@ void FormSTAGEMAP::FitPanel() {
         layout()->setContentsMargins(margins);
         SizeForPicture(pictureWidth, Picture->height());
     }
+    PlacePanel();
+}
+
+void FormSTAGEMAP::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!dragged_) PlacePanel();
+}
+
+void FormSTAGEMAP::PlacePanel() {
     FrameStageBitMap->move(Picture->x() + Picture->width() + kStageMapPanelGap, kStageMapPanelGap);
 }
 

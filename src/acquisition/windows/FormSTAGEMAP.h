@@ -88,6 +88,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The panel follows the picture's edge as the window is resized.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Form_Load();
@@ -96,6 +98,8 @@ private:
     // Grows the floating panel to what its controls now show; until the
     // operator drags it, it stays in its strip beside the picture.
     void FitPanel();
+    // Puts the panel in its strip beside the picture.
+    void PlacePanel();
     // Gives the picture `width` x `height` and the window the strip beside it.
     void SizeForPicture(int width, int height);
     QPoint grab_;
