@@ -20,9 +20,6 @@ inline constexpr int MAXINTF = 4;     // interfering elements per channel
 inline constexpr int MAXMAN = 16;     // MAN background standards per channel
 inline constexpr int MAXAXES = 4;     // stage axes X, Y, Z, W
 inline constexpr int MAXFIDPOINTS = 3;
-// The highest off-peak background model (SampleRecord.ElmOffPeakCorrectionType
-// 0..MAXMODEL; physics/background_models.h names them).
-inline constexpr int MAXMODEL = 7;
 
 // "Not analysed" / "not set" for reals; InitData sets the same value into
 // ProgramData.NotAnalyzedValue.

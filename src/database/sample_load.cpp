@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "base/off_peak_models.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"

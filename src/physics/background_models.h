@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/off_peak_models.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
 
