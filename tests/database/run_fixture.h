@@ -11,14 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/config_readers.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
-#include "base/table_reader.h"
 #include "database/automation_setups.h"
 #include "database/current_parameters.h"
 #include "database/empirical_factors.h"
@@ -39,11 +37,9 @@ protected:
         SampleIndex = {};
         RunStandardList = {};
         Settings.NumberOfFixedSpecs = 1;
-        // The element table and the vocabularies the program reads at its
-        // start: the channels of a loaded sample name their elements and lines.
-        InitVocabularies();
-        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-        InitElements(elements);
+        // The tables the program reads at its start: the channels of a
+        // loaded sample name their elements and lines.
+        InitShippedTables();
         OpenRun(ProgramData.ProgramVersion);
     }
 

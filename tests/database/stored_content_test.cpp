@@ -239,7 +239,7 @@ TEST_F(StoredContentTest, AStoredElementOrFiducialSetThatIsNoneIsRefusedNamingWh
         {"UPDATE Element SET Symbol = 'xq' WHERE ElementOrder = 3",
          "Symbol \"xq\" in F (table Element, channel 3), which is no element symbol"},
         {"UPDATE Element SET Symbol = '  ' WHERE ElementOrder = 1",
-         "Symbol \"  \" in F (table Element, channel 1), which is no element symbol"},
+         "Symbol \"\" in F (table Element, channel 1), which is no element symbol"},
         {"UPDATE Element SET Xray = 'kz' WHERE ElementOrder = 2",
          "Xray \"kz\" in F (table Element, channel 2), which is no X-ray line"},
         {"UPDATE Element SET Motor = 10 WHERE ElementOrder = 3",
@@ -622,11 +622,16 @@ TEST_F(StoredContentTest, AnOutsizedTextOfARunIsCutBeforeAnyMessageRepeatsIt) {
         sample.bind(1, symbol);
         sample.exec();
     }
+    // No element symbol: refused, the message repeating the text as cut.
     SampleRecord loaded;
-    DataGetMDBSample(1, loaded);
-    EXPECT_EQ(loaded.Symbol[1], CutOutsideText(symbol));
-    EXPECT_LT(loaded.Symbol[1].size(), 400u);
-    EXPECT_NE(loaded.Symbol[1].find("(cut; 1048576 bytes in all)"), std::string::npos);
+    op().boxes.clear();
+    EXPECT_THROW(DataGetMDBSample(1, loaded), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    const std::string cut = CutOutsideText(symbol);
+    EXPECT_LT(cut.size(), 400u);
+    EXPECT_NE(cut.find("(cut; 1048576 bytes in all)"), std::string::npos);
+    EXPECT_NE(LastBox().text.find("Symbol \"" + cut + "\" in "), std::string::npos) << LastBox().text.substr(0, 200);
+    EXPECT_LT(LastBox().text.size(), 1000u);
     DataGetMDBIndex(Files.RunFileName);
     EXPECT_LT(SampleIndex.SampleNames[1].size(), 400u);
 }

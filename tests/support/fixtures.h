@@ -35,6 +35,10 @@ void FillSampleIndex(const std::vector<IndexRow>& rows);
 // their fixtures' own.
 void ResetProgramGlobals();
 
+// The shipped vocabularies and the crystal and element tables of the
+// program folder, as the program reads them at its start.
+void InitShippedTables();
+
 // Puts a global back as it was when the guard was made; a fixture member
 // keeps a test's changes to settings or tables from reaching the next test.
 template <class T>

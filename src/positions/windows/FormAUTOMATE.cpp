@@ -245,7 +245,6 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     const int bar = ChoicesArea->verticalScrollBar()->sizeHint().width() + 2 * ChoicesArea->frameWidth();
     ChoicesArea->setMinimumWidth(choices->minimumSizeHint().width() + bar);
     ArrangeChoices(false);
-    wideChoicesWidth_ = choices->sizeHint().width() + bar;
     // As tall as the screen allows, and wide enough for the grid's columns
     // where the screen has the room.
     MiscFitToScreen(this);
@@ -333,18 +332,36 @@ void FormAUTOMATE::ArrangeChoices(bool narrow) {
         optionChecks_->removeWidget(checks[i]);
         optionChecks_->addWidget(checks[i], i / columns, i % columns);
     }
+    // A layout keeps the sizes it worked out until it is told: every layout
+    // from the moved controls up to the scrolled content works them out anew.
+    for (QLayout* changed : {static_cast<QLayout*>(optionChecks_), static_cast<QLayout*>(focusStyles_),
+                             static_cast<QLayout*>(actionsAndBasis_)}) {
+        for (QLayout* l = changed; l; l = qobject_cast<QLayout*>(l->parent())) l->invalidate();
+        for (QWidget* w = changed->parentWidget(); w && w != ChoicesArea->viewport(); w = w->parentWidget()) {
+            if (w->layout()) w->layout()->invalidate();
+            w->updateGeometry();
+        }
+    }
+    ChoicesArea->updateGeometry();
 }
 
 void FormAUTOMATE::resizeEvent(QResizeEvent* event) {
     TarvDialog::resizeEvent(event);
     if (!ChoicesArea || !layout()) return;
-    // Side by side where the window's layout gives the panel the width they
-    // ask for beside the lists at this size, else one under the other.
+    // Side by side where the panel the window's layout gives them at this
+    // size shows them whole, else one under the other.
+    const auto whole = [this] {
+        const QWidget* content = ChoicesArea->widget();
+        const int frame = 2 * ChoicesArea->frameWidth();
+        const bool scrollsDown = content->sizeHint().height() > ChoicesArea->height() - frame;
+        const int bar = scrollsDown ? ChoicesArea->verticalScrollBar()->sizeHint().width() : 0;
+        return ChoicesArea->width() - frame - bar >= content->minimumSizeHint().width();
+    };
     if (narrowChoices_) {
         ArrangeChoices(false);
         layout()->activate();
     }
-    if (ChoicesArea->width() < wideChoicesWidth_) {
+    if (!whole()) {
         ArrangeChoices(true);
         layout()->activate();
     }

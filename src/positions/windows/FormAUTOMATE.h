@@ -16,6 +16,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -85,7 +86,6 @@ private:
     QBoxLayout* actionsAndBasis_ = nullptr;
     QGridLayout* optionChecks_ = nullptr;
     QBoxLayout* focusStyles_ = nullptr;
-    int wideChoicesWidth_ = 0;
     bool narrowChoices_ = false;
 };
 
