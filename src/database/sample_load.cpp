@@ -408,10 +408,14 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
             const int point = inte.Integer(intePoint);
             CheckChannel(title, row, chan, "Inte");
             CheckLine(title, row, line, "Inte");
-            if (point < 1) Fail(title, SampleOfRow(row) + " has an invalid sample increment in " + Files.RunFileName);
+            if (point < 1)
+                RefuseStoredValue(title, row, "Inte", "channel " + StrNoBlank(chan) + ", line " + StrNoBlank(line),
+                                  "InteInteOrder", StrNoBlank(point),
+                                  "which is no point of an integrated-intensity scan (points are 1 and on)");
             if (integrated[chan] != -1)
-                Fail(title, SampleOfRow(row) + " channel " + Str(chan) +
-                                " is not flagged as an integrated intensity channel in " + Files.RunFileName);
+                RefuseStoredValue(title, row, "Element", "channel " + StrNoBlank(chan),
+                                  "IntegratedIntensitiesUseIntegratedFlag", StrNoBlank(integrated[chan]),
+                                  "though table Inte holds integrated intensities of the channel");
             if (point > largest) {
                 if (point > s.IntePositions.Extent1()) {
                     GrowPoints(s.IntePositions, point);
