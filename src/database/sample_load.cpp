@@ -72,10 +72,9 @@ UnreadableColumn SampleLoadRefuseUnreadable(std::string_view title, int row, std
     };
 }
 
-// The conditions a sample and each of its channels were acquired at, held to
-// what any version stored (0 is a sample stored before its conditions were
-// kept, and takes the run's defaults): a value beyond that is damage, which
-// the calculation would otherwise meet as a number that is no number.
+// The conditions a sample and each of its channels were acquired at that the
+// matrix correction reads: held to what it can take (the quantity table's
+// stored ranges of a run sample); the others are refused where they are sent.
 struct StoredConditionColumn {
     std::string_view Column;
     float SampleRecord::*Field;
@@ -83,15 +82,10 @@ struct StoredConditionColumn {
     const QuantityRange* Range;
 };
 constexpr StoredConditionColumn kStoredConditionColumns[] = {
-    {"KiloVolts", &SampleRecord::KiloVolts, nullptr, &quantity::kStoredKilovolts},
-    {"TakeOffs", &SampleRecord::TakeOffs, nullptr, &quantity::kStoredTakeoff},
-    {"BeamCurrents", &SampleRecord::BeamCurrents, nullptr, &quantity::kStoredBeamCurrent},
-    {"BeamSizes", &SampleRecord::BeamSizes, nullptr, &quantity::kStoredBeamSize},
-    {"Magnification", &SampleRecord::Magnification, nullptr, &quantity::kStoredMagnification},
-    {"KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, &quantity::kStoredKilovolts},
-    {"TakeOffArray", nullptr, &SampleRecord::TakeOffArray, &quantity::kStoredTakeoff},
-    {"BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, &quantity::kStoredBeamCurrent},
-    {"BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, &quantity::kStoredBeamSize},
+    {"KiloVolts", &SampleRecord::KiloVolts, nullptr, &quantity::kStoredSampleKilovolts},
+    {"TakeOffs", &SampleRecord::TakeOffs, nullptr, &quantity::kStoredSampleTakeoff},
+    {"KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, &quantity::kStoredSampleKilovolts},
+    {"TakeOffArray", nullptr, &SampleRecord::TakeOffArray, &quantity::kStoredSampleTakeoff},
 };
 
 // "which no run holds (must be between 0 and 100 kV)"
@@ -114,8 +108,8 @@ void CheckStoredConditions(std::string_view title, int row, const SampleRecord& 
 
 // What a channel's row must hold for its X-ray data and the calculation to
 // look it up: an element the program knows, an X-ray line it knows (none
-// for a channel not analysed), a spectrometer (0 the fixed one), a
-// background model, and an atomic charge as the editors take it.
+// for a channel not analysed), a spectrometer (0 the fixed one) and a
+// background model.
 void CheckStoredChannel(std::string_view title, int row, const SampleRecord& s, int chan) {
     const std::string record = "channel " + StrNoBlank(chan);
     const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
@@ -138,9 +132,6 @@ void CheckStoredChannel(std::string_view title, int row, const SampleRecord& s, 
             RefuseStoredValue(title, row, "Element", record, c.Column, StrNoBlank(c.Value),
                               "which no run holds (" + std::string(c.What) + " are " + StrNoBlank(c.Low) + " to " +
                                   StrNoBlank(c.High) + ")");
-    if (!quantity::kAtomicCharge.HoldsSingle(s.AtomicCharge[chan]))
-        RefuseStoredValue(title, row, "Element", record, "AtomicCharge", StrPlain(s.AtomicCharge[chan]),
-                          OutsideStoredRange(quantity::kAtomicCharge));
 }
 
 // The sample's fiducial set (0 none) is one the file holds: the sample's

@@ -494,11 +494,13 @@ TEST_F(OldRunTest, ConditionsOfRunsUpTo489AreTheSamples) {
 }
 
 TEST_F(OldRunTest, AtomicChargesOfRunsUpTo505ComeFromTheChargeTable) {
-    Tables.ElementSymbols[14] = "si";
     Tables.ElementCharges[14] = 4;
+    Tables.ElementCharges[26] = 0;
     SampleRecord sample = test::FullSample(1, 2, 0);
+    sample.Symbol[1] = "si";
     sample.AtomicCharge[1] = 3;
-    sample.Symbol[2] = "Xx";
+    sample.Symbol[2] = "Fe";
+    sample.AtomicCharge[2] = 2;
     SampleRecord loaded = ThroughRun(5.05f, sample);
     EXPECT_EQ(loaded.AtomicCharge[1], 4);
     EXPECT_EQ(loaded.AtomicCharge[2], 0);

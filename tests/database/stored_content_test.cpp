@@ -146,11 +146,13 @@ TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
 
 // A sample's conditions and its channels' own are loaded as any version
 // stored them, values the instrument cannot be set to included (refused by
-// name only when the sample is acquired at them). One that no version could
-// have stored (a negative voltage, a takeoff past the vertical), or that is
-// no number at all, is refused, naming the sample, the table, the record,
-// the column, the value and the file.
+// name only when the sample is acquired at them). One the matrix correction
+// has no number with (a negative voltage, a takeoff that does not leave the
+// specimen's surface), or that is no number at all, is refused, naming the
+// sample, the table, the record, the column, the value and the file.
 TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesNoRunHoldsAreRefusedNamingSampleAndFile) {
+    const char* const voltage = "between 0 and 3.402823E+38 kV";
+    const char* const takeoff = "at least 0 and less than 180 degrees";
     const struct Where {
         const char* table;
         const char* column;  // as the file names it
@@ -158,25 +160,21 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesNoRunHoldsAreRefusedNamin
         float SampleRecord::*field;
         PerChannel<float> SampleRecord::*array;
         const char* record;
-        double most;        // what any version stored: 0 to this
+        double most;        // a number loads from 0 to below this; none: any number
         const char* range;  // as the refusal states it
     } places[] = {
-        {"Sample", "KiloVolts", "KiloVolts", &SampleRecord::KiloVolts, nullptr, "row 1", 100, "between 0 and 100 kV"},
-        {"Sample", "TakeOffs", "TakeOffs", &SampleRecord::TakeOffs, nullptr, "row 1", 90,
-         "between 0 and 90 degrees"},
-        {"Sample", "BeamCurrents", "BeamCurrents", &SampleRecord::BeamCurrents, nullptr, "row 1", 10000,
-         "between 0 and 10000 nA"},
-        {"Sample", "BeamSizes", "BeamSizes", &SampleRecord::BeamSizes, nullptr, "row 1", 500, "between 0 and 500 um"},
-        {"Sample", "Magnification", "Magnification", &SampleRecord::Magnification, nullptr, "row 1", 3.4e38,
-         "between 0 and 3.402823E+38"},
-        {"Element", "KilovoltsArray", "KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, "channel 2", 100,
-         "between 0 and 100 kV"},
-        {"Element", "TakeoffArray", "TakeOffArray", nullptr, &SampleRecord::TakeOffArray, "channel 2", 90,
-         "between 0 and 90 degrees"},
-        {"Element", "BeamCurrentArray", "BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, "channel 2",
-         10000, "between 0 and 10000 nA"},
-        {"Element", "BeamSizeArray", "BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, "channel 2", 500,
-         "between 0 and 500 um"},
+        {"Sample", "KiloVolts", "KiloVolts", &SampleRecord::KiloVolts, nullptr, "row 1", 3.4e38, voltage},
+        {"Sample", "TakeOffs", "TakeOffs", &SampleRecord::TakeOffs, nullptr, "row 1", 180, takeoff},
+        {"Sample", "BeamCurrents", "BeamCurrents", &SampleRecord::BeamCurrents, nullptr, "row 1", 0, nullptr},
+        {"Sample", "BeamSizes", "BeamSizes", &SampleRecord::BeamSizes, nullptr, "row 1", 0, nullptr},
+        {"Sample", "Magnification", "Magnification", &SampleRecord::Magnification, nullptr, "row 1", 0, nullptr},
+        {"Element", "KilovoltsArray", "KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, "channel 2", 3.4e38,
+         voltage},
+        {"Element", "TakeoffArray", "TakeOffArray", nullptr, &SampleRecord::TakeOffArray, "channel 2", 180, takeoff},
+        {"Element", "BeamCurrentArray", "BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, "channel 2", 0,
+         nullptr},
+        {"Element", "BeamSizeArray", "BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, "channel 2", 0,
+         nullptr},
     };
     const struct Stored {
         const char* sql;
@@ -207,7 +205,7 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesNoRunHoldsAreRefusedNamin
             Log.LogBuffer.clear();
             SampleRecord loaded;
             const bool number = *v.reason == 0;
-            if (number && v.loaded >= 0 && v.loaded <= w.most) {
+            if (number && (!w.range || (v.loaded >= 0 && v.loaded < w.most))) {
                 DataGetMDBSample(1, loaded);
                 EXPECT_EQ(w.array ? (loaded.*w.array)[2] : loaded.*w.field, v.loaded);
                 EXPECT_TRUE(op().boxes.empty());
@@ -252,8 +250,6 @@ TEST_F(StoredContentTest, AStoredElementOrFiducialSetThatIsNoneIsRefusedNamingWh
         {"UPDATE Element SET ElmOffPeakCorrectionType = -1 WHERE ElementOrder = 2",
          "ElmOffPeakCorrectionType -1 in F (table Element, channel 2), which no run holds (background models are 0 "
          "to 7)"},
-        {"UPDATE Element SET AtomicCharge = 1e30 WHERE ElementOrder = 2",
-         "AtomicCharge 1E+30 in F (table Element, channel 2), which no run holds (must be between -10 and 10)"},
         {"UPDATE Sample SET FiducialSetNumbers = 3",
          "FiducialSetNumbers 3 in F (table Sample, row 1), which names no fiducial set of the file"},
         {"UPDATE Sample SET FiducialSetNumbers = -2",
