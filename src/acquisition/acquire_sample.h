@@ -18,7 +18,7 @@ namespace tarvelin {
 struct AcquireRecords;
 
 // Starts the acquisition of the run's current (last) sample into `sample`.
-// A refusal or failure is shown titled "AcquireStartSample" and throws Abort.
+// A refusal or failure is shown titled "AcquireStartSample" and raises a refusal.
 void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard);
 
 // Appends line DataRows + 1 to the sample: its number, status, time and stage

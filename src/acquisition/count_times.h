@@ -76,7 +76,7 @@ bool GetTimSetTimLoadElement(int row);
 void GetTimSetTimLoad();
 // Checks the dialog's boxes into the grid row of the selected channel; a
 // refused value is shown titled "GetTimSetTimSave", naming the box and the
-// channel's element, and throws Abort with the grid as it was.
+// channel's element, and raises a refusal with the grid as it was.
 void GetTimSetTimSave();
 // The element of the row the dialog edits, as its refusals name it ("Si ka");
 // empty while it edits every selected row.

@@ -29,7 +29,7 @@ void CurrentUpdateSample(CurrentUpdateMode mode, SampleRecord& sample);
 // limits and peaking parameters that are 0 on tunable channels.
 void CurrentGetDefaults(SampleRecord& sample);
 // Checks every element of the sample against the instrument; the first
-// failure is shown titled "CurrentCheckRealTime" and throws Abort.
+// failure is shown titled "CurrentCheckRealTime" and raises a refusal.
 void CurrentCheckRealTime(const SampleRecord& sample);
 
 }  // namespace tarvelin

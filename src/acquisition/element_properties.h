@@ -77,7 +77,7 @@ void GetElmSetElmSelectRelative();
 // Empties the fields so that a save removes the channel.
 void GetElmSetElmDelete();
 // Validates the form and stores it into the channel; a refused field is
-// shown titled "GetElmSetElmSave", throws Abort and leaves the channel and
+// shown titled "GetElmSetElmSave", raises a refusal and leaves the channel and
 // every default as they were.
 void GetElmSetElmSave();
 // GetElmSetElmSave, then the editor's save and grid refresh.
@@ -89,7 +89,7 @@ void GetElmSetElmInterferences(int mode);
 // Replaces baseline, window, gain and bias from the records of EMPPHA.DAT
 // for tunable spectrometer `motor`, `crystal` and the line energy `keV`.
 // A missing file or an unreadable field is shown titled
-// "GetElmSetElmGetEmpPHA", throws Abort and changes none of the four.
+// "GetElmSetElmGetEmpPHA", raises a refusal and changes none of the four.
 void GetElmSetElmGetEmpPHA(int motor, const std::string& crystal, float keV, float& baseline, float& window,
                            float& gain, float& bias);
 

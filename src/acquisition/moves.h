@@ -135,8 +135,9 @@ void MoveDoMove();
 void MoveDoMotorCrystal(std::int16_t motor, std::int16_t scaler);
 void MoveStop();
 // Waits, pumping events while the tick moves the motors, until the started
-// move is done. The stop flag, or a move not done within kMoveTimeOutMs
-// (shown titled `title` naming `what`), stops the move and throws Abort.
+// move is done. A move not done within kMoveTimeOutMs is refused (titled
+// `title` naming `what`); the stop flag, or a tick that ended the move short
+// (having said why), throws a bare Abort. Either way the move is stopped.
 void MoveWaitForMove(std::string_view title, const std::string& what);
 // Moves one motor by `increment` at once; a target outside the motor's
 // limits is refused. With `wait` polls until the motor is done.

@@ -83,7 +83,7 @@ void NewMakeQuickWavescan(SampleRecord& sample);
 
 // The dialog: fill it for `sample`, a type option's click, a standard's
 // click, the four Load buttons (0 element, 1 sample, 2 file, 3 multiple),
-// and the OK (a refusal throws Abort and the dialog stays open).
+// and the OK (a refusal raises a refusal and the dialog stays open).
 void NewLoad(const SampleRecord& sample);
 void NewOptionClick(std::int16_t type);
 void NewLoadLastName(std::int16_t type);

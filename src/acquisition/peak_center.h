@@ -100,7 +100,7 @@ void PeakAddNextPoint(std::int16_t c, float counts, float position);
 
 // Starts the peak center of the run's last sample; `sample` receives that
 // sample (unchanged in type and lines). A refusal is shown titled
-// "AcquireStartPeak" and throws Abort; during automation with nothing to
+// "AcquireStartPeak" and raises a refusal; during automation with nothing to
 // peak it logs a warning and returns without starting.
 void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard);
 

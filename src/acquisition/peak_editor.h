@@ -78,7 +78,7 @@ struct PeakEditorState {
 inline PeakEditorState PeakEditor;
 
 // Prepares the list window; with no analysed channel warns "No analyzed
-// elements in current sample" and throws Abort.
+// elements in current sample" and raises a refusal.
 void GetPeakLoad();
 void GetPeakLoadList(int view);
 // OK of the list window: the stage step is checked first, then the current

@@ -71,7 +71,7 @@ void GetPHASetPHALoad(const PHAValues& values);
 
 // The dialog's values checked for the selected channel, with the count time
 // and intervals of the distribution. Nothing is stored: the first refused
-// item is shown and throws Abort.
+// item is shown and raises a refusal.
 struct PHADialogValues {
     PHAValues Values;
     float CountTime = 0;

@@ -137,14 +137,14 @@ private:
 void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard);
 
 // Makes the data lines numbered in `selectedLines` the good lines of the
-// loaded sample (in memory only); none of them: a warning and Abort.
+// loaded sample (in memory only); none of them: a warning and a refusal.
 void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample,
                         AnalysisLineResults& results);
 
 // The pause between samples when the window asks for it: the window's
 // commands are disabled (its k-ratio and spreadsheet commands enabled in
 // mode 0, after an analysis) until "Next"; a Cancel restores the window and
-// stops with Abort.
+// stops with a bare Abort.
 void AnalyzeNextSample(int mode, AnalyzeWindowControls& window);
 
 // Closing a window while an analysis runs or waits between samples: the

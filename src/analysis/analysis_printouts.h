@@ -19,7 +19,7 @@ namespace tarvelin {
 // totals and the calculation flags); modes 1..4 the elemental, oxide, atomic
 // and formula tables (modes 2..4 print AnalysisRecord.LineConvertedPercents,
 // filled by ConvertWeight before). A failure is shown titled
-// "AnalyzeTypeResults" (or by the called printout) and throws Abort; the
+// "AnalyzeTypeResults" (or by the called printout) and raises a refusal; the
 // lines written so far stay.
 void AnalyzeTypeResults(int mode, const AnalysisRecord& analysis, const AnalysisLineResults& results,
                         const SampleRecord& sample);

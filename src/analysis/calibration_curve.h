@@ -14,8 +14,8 @@ namespace tarvelin {
 using CurveIntensities = Array1<Array1<float, MAXSTD>, MAXCHAN>;  // [channel][run standard]
 using CurveCoefficients = Array1<Array1<float, 3>, MAXCHAN>;      // [channel][c1, c2, c3]
 
-// Analyses every good line of a loaded, count-corrected sample. Failures and
-// a Cancel of the analysis status window throw Abort.
+// Analyses every good line of a loaded, count-corrected sample. Failures
+// raise a refusal; a Cancel of the analysis status window throws a bare Abort.
 void AnalyzeSampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard);
 
 // Rebuilds the curve arrays of `sample`'s channels from every standard of the

@@ -8,7 +8,7 @@
 // once: a second correction of the same record is refused, and a caller that
 // needs the corrections again reloads the sample.
 //
-// Every procedure shows its failure titled with its own name and throws Abort.
+// Every procedure shows its failure titled with its own name and raises a refusal.
 
 #include <cstdint>
 

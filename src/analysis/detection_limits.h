@@ -63,7 +63,7 @@ void ConvertSigmaIntensityKratio2(float& sigmaRate, float& sigmaKRatio, float& s
                                   const AnalysisContext& context, const SampleRecord& sample);
 
 // The same for every analysed channel and every data line (deleted lines
-// too). Only for the ZAF and phi-rho-z methods: otherwise a warning and Abort.
+// too). Only for the ZAF and phi-rho-z methods: otherwise a warning and a refusal.
 void ConvertSigmaIntensityKratio(ChannelByLine<float>& sigmaRates, ChannelByLine<float>& sigmaKRatios,
                                  ChannelByLine<float>& sigmaCorrected, const AnalysisContext& context,
                                  const SampleRecord& sample);

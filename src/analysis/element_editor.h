@@ -44,7 +44,7 @@ struct ElementEditorState {
 inline ElementEditorState ElementEditor;
 
 // Normalises the channel list of `sample` in place (see GetElmSave); on a
-// failure the sample keeps its channel list and Abort is thrown.
+// failure the sample keeps its channel list and the refusal is raised.
 void GetElmSaveSampleOnly(SampleRecord& sample);
 // The normalisation itself on `sample`: analysed channels (a known element
 // and one of the six lines) in their order, a duplicate of element, line,

@@ -64,7 +64,7 @@ struct MANWindowState {
 
 // Prepares the window: the run options, the run's standards in the list, the
 // working conditions from the last standard or unknown (the run defaults
-// when there is none). Failures throw Abort.
+// when there is none). Failures raise a refusal.
 void MANLoad(MANWindowState& w);
 
 // Collects the channels at the window's conditions and loads their MAN

@@ -13,7 +13,7 @@ namespace tarvelin {
 // Faraday current, 1 the calculated off-peak counts with the absorbed
 // current, 2 the raw on-peak counts, 3 and 4 the raw high and low off-peak
 // counts. A failure is shown (titled "TypeCounts" unless a called procedure
-// shows its own) and throws Abort; the lines written so far stay.
+// shows its own) and raises a refusal; the lines written so far stay.
 void TypeCounts(int mode, const SampleRecord& sample);
 
 // The description, setup and conditions of the sample and its corrected

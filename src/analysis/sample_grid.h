@@ -40,8 +40,8 @@ struct SampleGridTable {
 // tables -1 and 2 to 4 the conversion in AnalysisRecord.LineConvertedPercents.
 // A standard's elemental table needs the standard in the run's standard list:
 // otherwise the warning "Standard weight percent data was not found" titled
-// "SampleLoadGrid" and Abort. Other failures are shown titled
-// "SampleLoadGrid" and throw Abort.
+// "SampleLoadGrid" and a refusal. Other failures are shown titled
+// "SampleLoadGrid" and raise a refusal.
 SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const AnalysisLineResults& results,
                                 const SampleRecord& sample);
 

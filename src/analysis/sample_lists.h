@@ -44,7 +44,7 @@ using GridCells = std::vector<std::vector<std::string>>;
 // `keep` 1 keeps the selection of every sample that is still listed (samples
 // are known by their run row, so a list whose order or filter changed
 // selects the same samples); `keep` 0 selects the last item and makes it
-// current. A failure is shown titled "AnalyzeUpdateList" and throws Abort.
+// current. A failure is shown titled "AnalyzeUpdateList" and raises a refusal.
 void AnalyzeUpdateList(int keep, const SampleTypeOptions& options, SampleListBox& list);
 
 // The number of selected items and the run row of the first of them in list

@@ -64,7 +64,7 @@ OptionsDialogState OptionsLoad(OptionsRecords& records);
 
 // Checks the dialog and stores it into OptionsWorkSample, then into
 // OptionsSample. A failed check shows its warning titled "OptionsSave" and
-// throws Abort (the dialog stays open); choosing stoichiometric oxygen with
+// raises a refusal (the dialog stays open); choosing stoichiometric oxygen with
 // oxygen analysed is told and switched to elemental in `state`.
 void OptionsSave(OptionsDialogState& state, OptionsRecords& records);
 

@@ -33,7 +33,7 @@ void GetElmLoadDefaultStds(SampleRecord& sample, SampleRecord& scratch);
 void GetElmChangedElement(SampleRecord& sample, int chan, SampleRecord& scratch, std::string_view title);
 
 // Checks the standard and interference assignments of the editor's sample;
-// the first failure is shown titled "GetElmCheckStdAssigns" and throws Abort.
+// the first failure is shown titled "GetElmCheckStdAssigns" and raises a refusal.
 void GetElmCheckStdAssigns();
 
 // One entry of a list: its text and the number it stands for.
@@ -71,7 +71,7 @@ inline StandardAssignmentForm AssignmentForm;
 // working sample.
 void GetElmSetStdLoad(int chan, const SampleRecord& sample);
 // Stores the form into the channel of the working sample and redraws its
-// grid row; a failed volatile fit throws Abort and stores nothing.
+// grid row; a failed volatile fit raises a refusal and stores nothing.
 void GetElmSetStdSave();
 // Clears the selections of interference row `row` (0 to 3).
 void GetElmSetStdRemoveInterf(int row);

@@ -93,8 +93,8 @@ inline auto KeptFieldsOf(const StandardDriftArrays*) {
 
 // Rebuilds the assigned and interference standard sets of every analysed
 // channel of `sample` from the run's standard samples. Failures are shown
-// titled "UpdateGetStandards" and throw Abort, leaving no set behind; a
-// Cancel of the analysis status window throws Abort without a message.
+// titled "UpdateGetStandards" and raise a refusal, leaving no set behind; a
+// Cancel of the analysis status window throws a bare Abort.
 void UpdateGetStandards(const SampleRecord& sample, StandardDriftArrays& drift);
 
 // Loads run row `row` (a standard) and corrects its counts in `correctionMode`;

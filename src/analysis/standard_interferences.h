@@ -11,7 +11,7 @@ namespace tarvelin {
 
 // Subtracts the interference contributions from the standard drift arrays.
 // The interference standard's intensity is taken at the time of each set of
-// the assigned standard. Failures throw Abort with the arrays partly
+// the assigned standard. Failures raise a refusal with the arrays partly
 // corrected (the caller's reload flag stays set).
 void UpdateStdInterferences(AnalysisContext& context, const SampleRecord& sample);
 

@@ -12,7 +12,7 @@ namespace tarvelin {
 
 // Computes each standard the sample uses (assigned, interference and MAN
 // standards) once, then checks every quantified channel's standard holds its
-// element. Failures are shown titled "UpdateStdKfacs" and throw Abort.
+// element. Failures are shown titled "UpdateStdKfacs" and raise a refusal.
 void UpdateStdKfacs(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard);
 
 // Computes every standard of the run's standard list.

@@ -13,7 +13,7 @@ namespace tarvelin {
 
 // Prepares the standard side of the analysis of `sample`. The standards are
 // corrected before the sample's set-up of the correction record, which they
-// would otherwise leave stale. Failures and a Cancel throw Abort, leaving
+// would otherwise leave stale. Failures raise a refusal and a Cancel a bare Abort, leaving
 // AnalysisRecord.ReloadFlag set so that the next call rebuilds.
 void UpdateAnalyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard);
 

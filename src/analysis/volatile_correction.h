@@ -6,7 +6,7 @@
 // each data line (self calibration). The slope goes into the channel's
 // SampleRecord.VolatileFitSlope for the outer iteration to apply.
 //
-// Every procedure shows its failure titled with its own name and throws Abort.
+// Every procedure shows its failure titled with its own name and raises a refusal.
 
 #include <cstdint>
 #include <vector>
@@ -57,7 +57,7 @@ void VolatileCalculateFitSelfAll(VolatileSelfFits& fits, int chan, SampleRecord&
 void VolatileUpdateSelfCalibration();
 
 // True when the run's last sample has a first-acquired channel calibrated on
-// itself. A load failure throws Abort.
+// itself. A load failure raises a refusal.
 bool VolatileCheckSelfCalibration();
 
 }  // namespace tarvelin

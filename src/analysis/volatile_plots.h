@@ -24,7 +24,7 @@ struct VolatilePlotData {
 };
 
 // The assigned-calibration plot of channel `chan` of `sample`: the points of
-// the fit of the channel's calibration sample. Failures throw Abort.
+// the fit of the channel's calibration sample. Failures raise a refusal.
 VolatilePlotData VolatilePlotFitData(const VolatileFitPoints& fit, int chan, const SampleRecord& sample);
 
 // The self-calibration plot: one set per fitted line of the channel.

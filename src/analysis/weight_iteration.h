@@ -22,7 +22,7 @@ inline constexpr int kMaxWeightPasses = 100;  // passes of the outer iteration o
 // composition for a standard, a copy of the sample for an unknown. A line
 // that does not settle within kMaxWeightPasses, or whose MAN background
 // cannot be formed, is marked in AnalysisLineNotConverged. Failures are shown
-// titled with the procedure's name and throw Abort.
+// titled with the procedure's name and raise a refusal.
 void AnalyzeWeightCalculate(int line, bool& firstPass, AnalysisContext& context, SampleRecord& sample,
                             const SampleRecord& standard);
 

@@ -2,7 +2,8 @@
 // The run-file commands of the main window: create, open, copy, find and
 // close the run file, edit its file information, switch the disk log, change
 // the run's analysis settings, and start the separate standards editor. Each
-// shows its own messages and throws Abort when it fails or is cancelled.
+// shows its own messages and raises a refusal when it fails; a Cancel or a
+// "No" throws a bare Abort.
 
 #include <cstdint>
 #include <string>

@@ -28,7 +28,7 @@ std::int16_t IPOS9(std::string_view symbol, const SampleRecord& sample);
 std::int16_t IPOS10(std::string_view symbol, std::string_view xray, const SampleRecord& sample);
 // The analysed channel of a spectrometer setting: line by number 1..6,
 // crystal by its position on the spectrometer. Motor 0 is a fixed
-// spectrometer, which must have a channel (warning and Abort otherwise).
+// spectrometer, which must have a channel (warning and refusal otherwise).
 std::int16_t IPOS12(std::string_view symbol, int xrayNumber, int motor, int crystalNumber,
                     const SampleRecord& sample);
 

@@ -3,7 +3,7 @@
 // that the caller has opened and checks every value as it comes: an invalid
 // value shows its message (file name and record number) under the reader's
 // name; a read that fails shows the system's error text. Either way the
-// reader throws Abort, or EndProgram where the failure ends the program at
+// reader raises a refusal, or EndProgram where the failure ends the program at
 // once.
 
 #include <ostream>

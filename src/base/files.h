@@ -53,7 +53,7 @@ inline constexpr const char* kSiblingDefaultProgramPath = "/opt/Tarvelin/";
 // Fixes the program's name, folder and file names from the executable's full
 // name, makes the executable's folder the current folder, and on the first
 // run creates the user data folder "UserData" with its example files. A
-// failure is shown titled "InitFiles" with the stop icon and throws Abort.
+// failure is shown titled "InitFiles" with the stop icon and raises a refusal.
 void InitFiles(const std::string& executableFile);
 
 }  // namespace tarvelin

@@ -25,7 +25,7 @@ inline constexpr std::int16_t Message = 1;
 }  // namespace EMailKind
 
 // Writes the error-file line, e-mails the report during an automation with
-// notification on, shows the box, and throws Abort: the caller stops.
+// notification on, shows the box, and raises a refusal: the caller stops.
 [[noreturn]] void IOMsgBox(std::string_view prompt, int style, std::string_view title);
 
 // Appends one line to TARVELIN.ERR: date and time, program, text, procedure.

@@ -8,7 +8,7 @@
 namespace tarvelin {
 
 // Refuses a full name that holds one of the program's own file names (letter
-// case as written); shows the warning and throws Abort.
+// case as written); shows the warning and raises a refusal.
 void MiscCheckName(std::string_view fileName);
 
 // Makes a sample name usable as a file name by replacing the characters a

@@ -89,6 +89,14 @@ inline constexpr QuantityRange kStoredTakeoff = kTakeoffReading;
 inline constexpr QuantityRange kStoredKilovolts = kKilovoltReading;
 inline constexpr QuantityRange kStoredBeamCurrent = kBeamCurrentReading;
 inline constexpr QuantityRange kStoredBeamSize = kBeamSizeReading;
+// Stored: the conditions of a run's sample and of its channels load as any
+// version, a hand edit or another program stored them, and are refused by
+// name where they are sent. Only a voltage below 0, or a takeoff that does
+// not leave the specimen's surface, gives the matrix correction no number:
+// such a value is refused, named, as the sample loads (0 is a sample stored
+// before its conditions were kept, which takes the run's defaults).
+inline constexpr QuantityRange kStoredSampleKilovolts{"Kilovolts", 0, kMostSingle, "kV"};
+inline constexpr QuantityRange kStoredSampleTakeoff{"Takeoff", 0, 180, "degrees", false, true};
 // Vendor files: the column's own condition files hold the voltages of its
 // kilovolt table, 0.1 kV steps to 10 kV and 0.5 kV steps on to 40 kV; their
 // probe diameter and magnification are what the column reports.

@@ -14,7 +14,7 @@ namespace tarvelin {
 // reported in a box titled "InitINI"; then either the key's default is stored
 // and reading goes on, or EndProgram is thrown. An unexpected failure (a
 // number too large for its setting) is shown with the stop icon and stops the
-// reading with Abort; the keys after it keep their values.
+// reading with a refusal; the keys after it keep their values.
 void InitINI();
 
 // Puts the settings into the state the program starts in, before the file is
@@ -26,14 +26,14 @@ void InitINIStartValues();
 
 // One text value of any settings file: the value (at most 254 characters),
 // or `defaultText` when the key is absent. A missing file is reported as
-// "Unable to open file <name>" and fails with Abort.
+// "Unable to open file <name>" and is refused.
 std::string InitGetINIData(const std::string& fileName, std::string_view section, std::string_view key,
                            std::string_view defaultText);
 
 // Split `text` at commas into elements 1, 2 ... of `values`, at most `count`
 // of them; pieces are not trimmed, an empty piece stores "" (or 0), elements
 // after the last piece keep their values. An empty text or a count below 1 is
-// reported (box titled with the splitter's name) and fails with Abort.
+// reported (box titled with the splitter's name) and is refused.
 void InitParseStringToString(std::string_view text, int count, Span1<std::string> values);
 void InitParseStringToReal(std::string_view text, int count, Span1<float> values);
 
@@ -48,7 +48,7 @@ float ReadSingle(std::string_view text);
 std::string ReadMenuFileArrayKey(int number);
 // Writes one key in place, keeping the rest of the file byte for byte. A
 // refused write is reported with the settings file's name (box titled
-// "TarvFormMenuInitFileArray") and fails with Abort.
+// "TarvFormMenuInitFileArray") and is refused.
 void WriteMenuFileArrayKey(int number, std::string_view runFileName);
 
 }  // namespace tarvelin

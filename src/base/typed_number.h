@@ -112,7 +112,7 @@ struct TypedBox {
 };
 
 // What the operator typed into `box`, within its range; anything else is
-// refused in a box titled `title` and throws Abort. A text that is no number
+// refused in a box titled `title` and raises a refusal. A text that is no number
 // reads "<caption> <typed> is not a number (must be <range>)" ("<caption> is
 // blank (...)" for an empty box); a number outside the range, one beyond a
 // double included, reads `outOfRange` where the window has its own words for

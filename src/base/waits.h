@@ -24,7 +24,7 @@ bool WaitStopped();
 // The time left at the call is measured on the monotonic millisecond clock,
 // so a wait across midnight or a change of the system time needs no special
 // case. A wait that could never end (not a number, infinite, past the last
-// date-time) is reported as the run-time error it is and fails with Abort.
+// date-time) is reported as the run-time error it is and is refused.
 // Once the program is closing a wait does not begin.
 void MiscDelay(double seconds, double startDays);
 

@@ -35,7 +35,7 @@ void GetDeadSelectAll();
 // nothing when no scaler is chosen.
 void GetDeadSetDeadTime();
 // "Update": the dead time stored for the chosen scaler in every selected
-// sample. Refusals are warnings titled "GetDeadSave" and throw Abort.
+// sample. Refusals are warnings titled "GetDeadSave" and raise a refusal.
 void GetDeadSave();
 
 }  // namespace tarvelin

@@ -12,7 +12,7 @@ namespace tarvelin {
 // NumberOfFixedSpecs) its channels on that motor; for a fixed one its channels
 // on motor 0 with the spectrometer's element and x-ray line. Samples loaded in
 // memory keep their old dead times. Failures are shown titled
-// "DataUpdateDeadTime" and throw Abort.
+// "DataUpdateDeadTime" and raise a refusal.
 void DataUpdateDeadTime(std::int16_t row, std::int16_t scaler, float deadTime);
 // The same for several rows in one write: all of them or, on a failure, none.
 void DataUpdateDeadTimes(const std::vector<std::int16_t>& rows, std::int16_t scaler, float deadTime);
@@ -27,7 +27,7 @@ struct DigitizedPoints {
 // Mode 1 loads the points of the sample in run row `row` (a sample without
 // points gives a count of 0 and leaves the lists as they were); mode 2 stores
 // them, refusing a row that is not in the run or that already has points.
-// Failures are shown titled "DataDigitized" and throw Abort; a load that
+// Failures are shown titled "DataDigitized" and raise a refusal; a load that
 // fails changes nothing.
 void DataDigitized(std::int16_t mode, std::int16_t row, DigitizedPoints& points);
 

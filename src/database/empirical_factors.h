@@ -19,7 +19,7 @@ inline constexpr std::int16_t APF = 2;
 // Mode 1 loads the stored entries of `kind` (EmpiricalKind) into entries 1
 // upward, in table order, the first 20 only; mode 2 replaces the stored
 // entries of the kind by those in use. Only the arrays of that kind are
-// touched. Failures are shown titled "DataMACAPF" and throw Abort; a load
+// touched. Failures are shown titled "DataMACAPF" and raise a refusal; a load
 // that fails changes nothing.
 void DataMACAPF(std::int16_t mode, std::int16_t kind);
 // Mode 2's write, for a save that stores other tables (the run options that

@@ -43,7 +43,7 @@ void FileInfoGetMDBFileName(int kind, std::string& fileName);
 // Adds the File table of `kind` to the existing database `fileName`.
 void FileInfoMakeNewTable(int kind, std::string fileName);
 // The version of `fileName` after checking its kind and version; refusals are
-// reported and throw Abort.
+// reported and raise a refusal.
 float FileInfoGetVersion(const std::string& fileName, std::string_view kindTag);
 // Checks `fileName` and loads its File record into FileInfo.
 void FileInfoLoadData(int kind, std::string fileName);

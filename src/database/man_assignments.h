@@ -14,14 +14,14 @@ namespace tarvelin {
 // fit order, absorption flag); mode 2 replaces the stored rows of each
 // analysed channel's identity by the channel's standards, so a channel left
 // without standards has none stored. Failures are shown titled "DataMAN" and
-// throw Abort; a load that fails changes nothing.
+// raise a refusal; a load that fails changes nothing.
 void DataMAN(std::int16_t mode, SampleRecord& sample);
 
 // Rebuilds `sample` from every distinct channel of the run's standards and
 // unknowns acquired at the given take-off angle and voltage (with `allChannels`
 // 0 only those with a MAN background) and loads their assignments. Every
 // collected channel has a MAN background. Failures are shown titled
-// "DataLoadAllMAN" and throw Abort; the channels collected before a refused
+// "DataLoadAllMAN" and raise a refusal; the channels collected before a refused
 // row stay, without assignments.
 void DataLoadAllMAN(std::int16_t allChannels, float takeOff, float kiloVolts, SampleRecord& sample);
 

@@ -7,7 +7,7 @@
 // Those that say so refuse an empty Files.PositionDatabaseFile ("Position
 // data file name is blank") instead of taking the default file; the others
 // take the program folder's POSITION.MDB. Failures are shown titled with the
-// operation's name and throw Abort, nothing written.
+// operation's name and raise a refusal, nothing written.
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // stage points and boundary points. Every operation opens the file itself
 // (Files.PositionDatabaseFile, the program folder's POSITION.MDB when it is
 // empty) and closes it before it returns; a refusal is a warning titled with
-// the operation's name, nothing written, and Abort.
+// the operation's name, nothing written, and the refusal raised.
 
 #include <cstdint>
 #include <string>

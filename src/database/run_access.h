@@ -19,7 +19,7 @@ namespace tarvelin {
 
 inline constexpr std::string_view kRunFileNameBlank = "Tarvelin database file name is blank";
 
-// Shows `text` titled `title` and throws Abort when no run is open.
+// Shows `text` titled `title` and raises a refusal when no run is open.
 void RequireRunFile(std::string_view title, std::string_view text = kRunFileNameBlank);
 
 // Opens the open run's file with the run kind's exclusive option.

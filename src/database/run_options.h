@@ -53,7 +53,7 @@ std::span<const RunOptionColumn> RunOptionColumns();
 // Mode 1 loads the Run record of the open run into the globals, mode 2 saves
 // the globals into it; any other mode opens and closes the run and changes
 // nothing. The file holds the nominal beam in Faraday counts, the program as
-// a beam current. Failures are shown titled "DataRun" and throw Abort; a load
+// a beam current. Failures are shown titled "DataRun" and raise a refusal; a load
 // that fails changes no global.
 void DataRun(std::int16_t mode);
 // DataRun mode 2's write of the globals as they are when the save that

@@ -20,11 +20,11 @@ std::vector<TableDef> RunTableDefs();
 // under a scratch name beside it and takes its name only when complete, so a
 // failure or a crash leaves nothing half-built behind. An existing file is
 // refused, also one that another program creates meanwhile. Failures are
-// shown titled "DataOpenNewFile" and throw Abort.
+// shown titled "DataOpenNewFile" and raise a refusal.
 void DataOpenNewFile(const std::string& fileName);
 // Builds what DataOpenNewFile puts in a new run into the empty file `path`
 // (a ScratchFile's), for a caller that gives it its name itself. Failures
-// are shown titled "DataOpenNewFile" and throw Abort.
+// are shown titled "DataOpenNewFile" and raise a refusal.
 void DataBuildNewFile(const std::string& path);
 
 }  // namespace tarvelin

@@ -5,7 +5,7 @@
 // Standard), the spectrometers' crystal names (Crystal), the motors' limits
 // and unit factors (Motor) and the wavelength calibration coefficients
 // (Coefficient). Each procedure loads with mode 1 and saves with mode 2;
-// failures are shown titled with the procedure's name and throw Abort, and a
+// failures are shown titled with the procedure's name and raise a refusal, and a
 // load that fails changes nothing in memory.
 
 #include <cstdint>

@@ -11,7 +11,10 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "base/off_peak_models.h"
 #include "base/operator.h"
+#include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/sample_conditions.h"
 #include "base/search.h"
@@ -46,17 +49,100 @@ using StoredFlags = PerChannel<std::int16_t>;
                     std::string(table) + ", " + std::string(where) + ")");
 }
 
+// The one refusal of a value the file holds for a sample: "Sample  7 Basalt
+// has KiloVolts -1 in RUN.MDB (table Sample, row 1), <why>", naming the
+// sample, the column, the value as stored, the file, the table and the
+// record, so that the operator can find the damage.
+[[noreturn]] void RefuseStoredValue(std::string_view title, int row, std::string_view table,
+                                    std::string_view record, std::string_view column, std::string_view shown,
+                                    std::string_view why) {
+    Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + std::string(shown) + " in " +
+                    Files.RunFileName + " (table " + std::string(table) + ", " + std::string(record) + "), " +
+                    std::string(why));
+}
+
 // A value the file holds that is no value of its column (Null, a text, NaN,
-// a number past the column's type), named with the sample, the table, the
-// record ("<what> <number>", the number as it is when the value is read)
-// and the file, so that the operator can find the damage.
+// a number past the column's type), with the record as "<what> <number>",
+// the number as it is when the value is read.
 UnreadableColumn SampleLoadRefuseUnreadable(std::string_view title, int row, std::string_view table,
                                             std::string_view what, const int& number, const RecordCursor& rs) {
     return [=, &number, &rs](std::string_view column, const DatabaseError& e) {
-        Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + StoredValueText(rs, column) + " in " +
-                        Files.RunFileName + " (table " + std::string(table) + ", " + std::string(what) + " " +
-                        StrNoBlank(number) + "), which cannot be read: " + DatabaseReason(e));
+        RefuseStoredValue(title, row, table, std::string(what) + " " + StrNoBlank(number), column,
+                          StoredValueText(rs, column), "which cannot be read: " + DatabaseReason(e));
     };
+}
+
+// The conditions a sample and each of its channels were acquired at that the
+// matrix correction reads: held to what it can take (the quantity table's
+// stored ranges of a run sample); the others are refused where they are sent.
+struct StoredConditionColumn {
+    std::string_view Column;
+    float SampleRecord::*Field;
+    PerChannel<float> SampleRecord::*Array;
+    const QuantityRange* Range;
+};
+constexpr StoredConditionColumn kStoredConditionColumns[] = {
+    {"KiloVolts", &SampleRecord::KiloVolts, nullptr, &quantity::kStoredSampleKilovolts},
+    {"TakeOffs", &SampleRecord::TakeOffs, nullptr, &quantity::kStoredSampleTakeoff},
+    {"KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, &quantity::kStoredSampleKilovolts},
+    {"TakeOffArray", nullptr, &SampleRecord::TakeOffArray, &quantity::kStoredSampleTakeoff},
+};
+
+// "which no run holds (must be between 0 and 100 kV)"
+std::string OutsideStoredRange(const QuantityRange& range) {
+    return "which no run holds (must be " + range.RangeText() + (range.Unit.empty() ? "" : " ") +
+           std::string(range.Unit) + ")";
+}
+
+// The sample row's conditions (`chan` 0) or those of channel `chan`.
+void CheckStoredConditions(std::string_view title, int row, const SampleRecord& s, int chan) {
+    for (const StoredConditionColumn& c : kStoredConditionColumns) {
+        if ((chan == 0) != (c.Field != nullptr)) continue;
+        const float value = chan == 0 ? s.*c.Field : (s.*c.Array)[chan];
+        if (c.Range->HoldsSingle(value)) continue;
+        RefuseStoredValue(title, row, chan == 0 ? "Sample" : "Element",
+                          chan == 0 ? "row " + StrNoBlank(row) : "channel " + StrNoBlank(chan), c.Column,
+                          StrPlain(value), OutsideStoredRange(*c.Range));
+    }
+}
+
+// What a channel's row must hold for its X-ray data and the calculation to
+// look it up: an element the program knows, an X-ray line it knows (none
+// for a channel not analysed), a spectrometer (0 the fixed one) and a
+// background model.
+void CheckStoredChannel(std::string_view title, int row, const SampleRecord& s, int chan) {
+    const std::string record = "channel " + StrNoBlank(chan);
+    const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+    const std::string symbol = Trim(s.Symbol[chan]);
+    if (symbol.empty() || IPOS1(MAXELM, symbol, Tables.ElementSymbols) == 0)
+        RefuseStoredValue(title, row, "Element", record, "Symbol", quoted(s.Symbol[chan]), "which is no element symbol");
+    const std::string xray = Trim(s.Xray[chan]);
+    if (!xray.empty() && IPOS1(MAXRAY, xray, Vocabularies.XrayNames) == 0)
+        RefuseStoredValue(title, row, "Element", record, "Xray", quoted(s.Xray[chan]), "which is no X-ray line");
+    const struct {
+        std::string_view Column;
+        int Value, Low, High;
+        std::string_view What;
+    } counts[] = {
+        {"Motor", s.Motor[chan], 0, MAXSPEC, "spectrometers"},
+        {"ElmOffPeakCorrectionType", s.ElmOffPeakCorrectionType[chan], 0, MAXMODEL, "background models"},
+    };
+    for (const auto& c : counts)
+        if (c.Value < c.Low || c.Value > c.High)
+            RefuseStoredValue(title, row, "Element", record, c.Column, StrNoBlank(c.Value),
+                              "which no run holds (" + std::string(c.What) + " are " + StrNoBlank(c.Low) + " to " +
+                                  StrNoBlank(c.High) + ")");
+}
+
+// The sample's fiducial set (0 none) is one the file holds: the sample's
+// stage points are read through it.
+void CheckStoredFiducialSet(std::string_view title, int row, const SampleRecord& s, Database& db) {
+    if (s.FiducialSetNumbers == 0) return;
+    if (RunFileHas("Fiducial") &&
+        !db.Select("SELECT FidSetNumber FROM Fiducial WHERE FidSetNumber = ?", {s.FiducialSetNumbers}).Eof())
+        return;
+    RefuseStoredValue(title, row, "Sample", "row " + StrNoBlank(row), "FiducialSetNumbers",
+                      StrNoBlank(static_cast<int>(s.FiducialSetNumbers)), "which names no fiducial set of the file");
 }
 
 // Runs the load of sample row `row`'s records: a stored value no column type
@@ -132,6 +218,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                 ReadColumns(rs, FindColumns(rs, SampleColumnsOfRun()), s,
                             SampleLoadRefuseUnreadable(title, row, "Sample", "row", rowNumber, rs));
             }
+            CheckStoredConditions(title, row, s, 0);
+            CheckStoredFiducialSet(title, row, s, db);
             // A record whose link to its sample cannot be read belongs to no
             // sample: passed over, it would leave its sample short without a word.
             static constexpr std::pair<const char*, const char*> kLinks[] = {
@@ -168,6 +256,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                     const int ip = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
                     if (ip > 0) s.AtomicCharge[chan] = Tables.ElementCharges[ip];
                 }
+                CheckStoredChannel(title, row, s, chan);
+                CheckStoredConditions(title, row, s, chan);
             }
 
             s.DataRows = 0;
@@ -309,10 +399,14 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
             const int point = inte.Integer(intePoint);
             CheckChannel(title, row, chan, "Inte");
             CheckLine(title, row, line, "Inte");
-            if (point < 1) Fail(title, SampleOfRow(row) + " has an invalid sample increment in " + Files.RunFileName);
+            if (point < 1)
+                RefuseStoredValue(title, row, "Inte", "channel " + StrNoBlank(chan) + ", line " + StrNoBlank(line),
+                                  "InteInteOrder", StrNoBlank(point),
+                                  "which is no point of an integrated-intensity scan (points are 1 and on)");
             if (integrated[chan] != -1)
-                Fail(title, SampleOfRow(row) + " channel " + Str(chan) +
-                                " is not flagged as an integrated intensity channel in " + Files.RunFileName);
+                RefuseStoredValue(title, row, "Element", "channel " + StrNoBlank(chan),
+                                  "IntegratedIntensitiesUseIntegratedFlag", StrNoBlank(integrated[chan]),
+                                  "though table Inte holds integrated intensities of the channel");
             if (point > largest) {
                 if (point > s.IntePositions.Extent1()) {
                     GrowPoints(s.IntePositions, point);

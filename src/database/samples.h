@@ -5,7 +5,7 @@
 // A sample is addressed by its run row (Sample.RowOrder, 1 to 2000), which is
 // also its row of SampleIndex. Every procedure opens the run file, works and
 // closes it; writes run in one transaction. A failure is shown titled with
-// the procedure's name and throws Abort.
+// the procedure's name and raises a refusal.
 
 #include <cstdint>
 #include <functional>

@@ -19,7 +19,7 @@ inline TransactionGlobals Transactions;
 
 // The names are the writer's own and the database it writes (for the run
 // database RunFileName); they appear only in the warnings. An engine error is
-// shown titled with the procedure's name and throws Abort.
+// shown titled with the procedure's name and raises a refusal.
 void TransactionBegin(std::string_view procedureName, std::string_view databaseName);
 void TransactionCommit(std::string_view procedureName, std::string_view databaseName);
 void TransactionRollback(std::string_view procedureName, std::string_view databaseName);

@@ -89,7 +89,7 @@ public:
 using VendorBlank = void (*)();
 
 // Blanks the beam through `blank`, then reports `text` through IOMsgBox with
-// the exclamation icon titled `title`, and throws Abort. A blank that fails
+// the exclamation icon titled `title`, and raises a refusal. A blank that fails
 // reports itself once and the report that asked for it still goes out; a
 // failure reported while the blank runs does not blank again.
 [[noreturn]] void VendorFail(VendorBlank blank, std::string_view title, std::string_view text);

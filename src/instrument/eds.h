@@ -45,7 +45,7 @@ void RealTimeEDSStart(SampleRecord& sample);
 void RealTimeEDSGet(bool& done, SampleRecord& sample);
 void RealTimeEDSStop();
 
-// The driver of one EDS type. Each reports its own failures and throws Abort.
+// The driver of one EDS type. Each reports its own failures and raises a refusal.
 class EDSDriver {
 public:
     virtual ~EDSDriver() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The guard of the EDS and imaging drivers and of the EDS dispatchers: a
 // run-time fault is shown through IOMsgBox with the stop icon, titled with
-// the procedure's name, and becomes Abort. None of them blanks the beam.
+// the procedure's name, and raises the refusal. None of them blanks the beam.
 
 #include <string_view>
 #include <utility>

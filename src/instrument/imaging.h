@@ -57,7 +57,7 @@ void RealTimeImageStop();
 // (stageX, stageY); any other mode centres it.
 void RealTimeImageBeamDeflection(std::int16_t mode, float stageX, float stageY, float beamX, float beamY);
 
-// The driver of one imaging type; each reports its own failures and throws Abort.
+// The driver of one imaging type; each reports its own failures and raises a refusal.
 class ImageDriver {
 public:
     virtual ~ImageDriver() = default;

@@ -4,7 +4,7 @@
 // driver of the configured interface type (Settings.InterfaceType) and keeps
 // the program's picture of the instrument (base/instrument_state.h) up
 // to date. A failure blanks the beam, shows its message titled with the
-// dispatcher's name and throws Abort.
+// dispatcher's name and raises a refusal.
 //
 // Motors are numbered 1..T for the tunable spectrometers, then the stage
 // axes; scalers 1..F+T, fixed spectrometers first.

@@ -21,21 +21,23 @@ namespace tarvelin {
 void RealTimePace();
 
 // Blanks the beam (RealTimeFaraday 1), then reports `message` through
-// IOMsgBox with the exclamation icon titled `title`, and throws Abort.
+// IOMsgBox with the exclamation icon titled `title`, and raises the refusal.
 [[noreturn]] void RealTimeFail(std::string_view title, std::string_view message);
 
 // The same for a run-time fault: the fault's text with the stop icon.
 [[noreturn]] void RealTimeFault(std::string_view title, const std::exception& e);
 
 // Runs `body`; a run-time fault inside it goes to `report(title, e)`, which
-// shows it and throws Abort.
+// shows it and raises the refusal. A report that only shows it is followed
+// by the refusal of the fault's text with the stop icon, so that a walk over
+// samples names it and goes on as after any other refusal.
 template <class Report, class F>
 decltype(auto) GuardedBy(Report report, std::string_view title, F&& body) {
     try {
         return std::forward<F>(body)();
     } catch (const std::exception& e) {
         report(title, e);
-        throw Abort{};
+        throw Refusal{{}, std::string(title), e.what(), 16};
     }
 }
 

@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/off_peak_models.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
 
 namespace tarvelin {
 
-inline constexpr int MAXMODEL = 7;  // highest model number
 inline constexpr float MINEXPONENT = -6;
 inline constexpr float MAXEXPONENT = 6;
 
@@ -51,19 +51,19 @@ float ModelBackgroundValue(int model, float x, Span1<const float> coefficients);
 // those two points with exponent `parameter`, the polynomial through the scan
 // at the three ModelPlotValues. `parameter` is the exponent (4), the high
 // (5) or low (6) slope coefficient, ignored otherwise. Failures are shown
-// titled "ModelGetBackgroundCoeff" (or by the fit that failed) and throw Abort.
+// titled "ModelGetBackgroundCoeff" (or by the fit that failed) and raise a refusal.
 void ModelGetBackgroundCoeff(int model, float parameter, int points, Span1<const float> positions,
                              Span1<const float> intensities, Span1<float> coefficients);
 
 // The scan intensity at `x` by straight-line interpolation between the
 // nearest points strictly below and strictly above it; a missing upper
 // neighbour is replaced by the last point, a missing lower one by the first.
-// Failures are shown titled "ModelGetYValue" and throw Abort.
+// Failures are shown titled "ModelGetYValue" and raise a refusal.
 float ModelGetYValue(float x, int points, Span1<const float> positions, Span1<const float> intensities);
 
 // The area under a model curve between two positions, in either order: a
 // left-point sum of 10000 steps from the lower position upwards. Failures are
-// shown titled "ModelCalculateAreaBackground" and throw Abort.
+// shown titled "ModelCalculateAreaBackground" and raise a refusal.
 float ModelCalculateAreaBackground(int model, float start, float end, Span1<const float> coefficients);
 
 // The trapezoidal area of the integrated-intensity scan of `chan` on data

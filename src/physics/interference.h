@@ -13,7 +13,7 @@ namespace tarvelin {
 
 // The report for a channel of a sample (a working copy is checked and
 // changed), with the run's interference settings. Failures are shown and
-// throw Abort.
+// raise a refusal.
 std::string Interf2LoadElement(int mode, int chan, const SampleRecord& sample);
 
 // The report for channel `chan` (0 every analysed channel).

@@ -45,7 +45,7 @@ void XrayAddRow(Recordset& table, const XrayLineRow& row);
 // minimum; with edges not 0 also every edge in the window up to that energy.
 // While 1000 rows or more qualify the minimum is doubled and the query run
 // again. Rows come in the order of the table. Failures are shown titled
-// "XrayLoadDatabase" and throw Abort.
+// "XrayLoadDatabase" and raise a refusal.
 std::vector<XrayLineRow> XrayLoadDatabase(int edges, float minimum, float kilovolts, float start, float stop);
 
 // The Roman numeral of an order 1..10.

@@ -42,8 +42,9 @@ inline constexpr std::string_view kIncrementYCaption = "Increment Y For Re-Stand
 AutomateFields AutomateLoadFields();
 
 // Checks and stores the options in order; a refusal is shown titled
-// "AutomateSave" and throws Abort with no option changed, as does a refused
-// write of the run or a Cancel of its questions. Turning
+// "AutomateSave" and raised as a refusal with no option changed, as is a
+// refused write of the run; a Cancel of its questions changes nothing either
+// and throws a bare Abort. Turning
 // quick standards off shows in `fields`.
 void AutomateSave(AutomateFields& fields);
 

@@ -176,6 +176,18 @@ bool DigitizeImageLoaded() {
     return !(s.ImageXLeft == 0 && s.ImageXRight == 0) && !(s.ImageYBottom == 0 && s.ImageYTop == 0);
 }
 
+std::string DigitizeImageOffText() {
+    if (Settings.ImageInterfacePresent) return {};
+    return "Imaging is switched off: no image can be acquired or digitized. It is switched on by "
+           "ImageInterfacePresent=1 in section [Image] of " +
+           Files.ProgramIniFile + ", for an instrument with an imaging interface.";
+}
+
+void DigitizeImageRefuseNoImage(std::string_view title) {
+    const std::string off = DigitizeImageOffText();
+    Fail(title, off.empty() ? "No image loaded. Click the Start Image button to first acquire an image" : off);
+}
+
 std::string DigitizeImageFile() { return (std::filesystem::path(Files.ProgramPath) / "TEMP.BMP").string(); }
 
 bool DigitizeImageGetPosition(double x, double y, double boxWidth, double boxHeight, float& stageX, float& stageY) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "positions/position_view.h"
@@ -57,6 +58,13 @@ void DigitizeImageStop(const ImageStatusLine& status);
 // Forgets the image: every edge 0.
 void DigitizeImageClose();
 bool DigitizeImageLoaded();
+// Why the Image window can acquire no image: the imaging interface is
+// switched off, named with the setting and the file that switch it on;
+// empty while it is on.
+std::string DigitizeImageOffText();
+// The refusal, titled `title`, of an action that needs an image when none is
+// loaded: how to get one, or with imaging off why there can be none.
+[[noreturn]] void DigitizeImageRefuseNoImage(std::string_view title);
 // TEMP.BMP in the program folder.
 std::string DigitizeImageFile();
 

@@ -9,8 +9,8 @@
 // and the position samples follow them, so the run's samples keep the
 // points they were measured against.
 //
-// Refusals are boxes titled with the procedure's name and throw Abort; a
-// Cancel of the operator throws Abort without a box. The edit window is the
+// Refusals are boxes titled with the procedure's name and raise a refusal;
+// a Cancel of the operator throws a bare Abort without a box. The edit window is the
 // registered window "FormFIDUCONF": it fills itself from
 // FiducialConfirmLoad, its OK calls FiducialSaveConfirm and closes only when
 // that succeeded, and its Cancel sets Flags.CancelFlag.

@@ -7,7 +7,7 @@
 // The window's controls are held here as state (LocateControls) that the
 // window shows and writes the operator's selection back into, so the
 // procedures run the same with or without the window on screen. Refusals
-// are warnings titled with the procedure's name and throw Abort.
+// are warnings titled with the procedure's name and raise a refusal.
 
 #include <array>
 #include <cstdint>

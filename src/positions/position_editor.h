@@ -42,7 +42,7 @@ PositionEditFields PositionEditLoad(const PositionSampleRecord& sample);
 // missing file changes nothing.
 void PositionEditGetSetupNumbers(const std::string& fileName, PositionEditFields& fields);
 
-// Checks the fields in order, the first failure shown and Abort with nothing
+// Checks the fields in order, the first failure shown and refused with nothing
 // written; then rewrites the sample (multiple setups and the beam centre of
 // axes the stage lacks as loaded) and sets AutomateReloadFlag.
 void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& fields);

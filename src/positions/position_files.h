@@ -10,8 +10,8 @@
 // stores everything or nothing: a refused line, a refused point or Cancel
 // leaves the position database as it was, a new fiducial set included.
 //
-// Refusals are warning boxes titled with the procedure's name and throw
-// Abort; Cancel throws Abort without a box.
+// Refusals are warning boxes titled with the procedure's name and raise a
+// refusal; Cancel throws a bare Abort without a box.
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // sample's conditions, setups and points, re-ordering unknowns and
 // wavescans, and driving the stage to a shown point. Each procedure takes
 // the window it works on (PositionView); failures are shown titled with the
-// procedure's name and throw Abort.
+// procedure's name and raise a refusal.
 
 #include <cstdint>
 #include <string>

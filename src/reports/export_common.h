@@ -20,7 +20,7 @@ namespace tarvelin {
 
 // One output file, replaced when it exists. Every failure (folder missing
 // or not writable, disk full) shows "Cannot write ..." naming the file,
-// titled `title`, and throws Abort; what was written before stays.
+// titled `title`, and raises a refusal; what was written before stays.
 class ExportTextFile {
 public:
     ExportTextFile(std::string fileName, std::string title);

@@ -11,7 +11,7 @@
 namespace tarvelin {
 
 // Refuses a run without unknowns or one not analysed by ZAF or phi-rho-z
-// (a warning titled "OutputSaveMervixFormat" and Abort), before anything is
+// (a warning titled "OutputSaveMervixFormat" and a refusal), before anything is
 // asked or written.
 void OutputSaveMervixCheck();
 

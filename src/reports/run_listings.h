@@ -3,7 +3,7 @@
 // summary with the current sample's acquisition parameters, the sample names
 // with their first and last line times, the average intensities of every
 // standard, and the published compositions of the run's standards. Each
-// shows its failures titled with its own name and throws Abort; the lines
+// shows its failures titled with its own name and raises a refusal; the lines
 // already written stay.
 
 #include "base/sample_record.h"

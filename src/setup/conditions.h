@@ -117,7 +117,7 @@ void CondLoadColumn(const std::string& name);
 void CondSaveColumn(const std::string& name);
 
 // The records of COLUMN.DAT in order (none when the file is missing); a
-// file error is shown titled `title` and throws Abort.
+// file error is shown titled `title` and raises a refusal.
 std::vector<ColumnConditionRecord> ColumnConditionRecords(std::string_view title = "CondLoadColumn");
 // Whether a stored name and a typed one name the same condition: the typed
 // one as the file would keep it (cut to 12), both trimmed, letter case ignored.

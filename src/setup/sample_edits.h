@@ -30,7 +30,7 @@ using EditDialog = std::function<bool()>;
 void GetElmApply(int mode, const SampleRecord& e, SampleRecord& t);
 // The volatile assignments of `e` checked against how `t` (at run row `row`)
 // was acquired; a refusal is a warning titled "GetElmAll" naming the sample
-// and channel, and Abort.
+// and channel, and the refusal raised.
 void GetElmCheckVolatile(const SampleRecord& e, const SampleRecord& t, std::int16_t row);
 // The button: the first selected sample edited in the element grid (mode
 // ElementEditor.GetElmMode), then carried into every selected sample; a

@@ -54,7 +54,7 @@ void SetupRunGetSelectedFileSample(int index);
 void SetupRunDisplayElement(int chan);
 // "Change Folder": the folder browser, then the list of that folder.
 void SetupRunChangeFolder();
-// The OK; a refusal throws Abort and the window stays open.
+// The OK; a refusal raises a refusal and the window stays open.
 void SetupRunSave();
 
 }  // namespace tarvelin

@@ -35,7 +35,7 @@ struct SpecialView {
 void SpecialLoad(SpecialView& view);
 // Checks every box of `view`, then stores the values; a bad value is a
 // warning titled "SpecialSave", naming the box, the text and the range, and
-// throws Abort with nothing stored.
+// raises a refusal with nothing stored.
 void SpecialSave(const SpecialView& view);
 // The quick-scan speed box: above 0.001, at most 100 percent.
 TypedBox QuickscanSpeedBox();

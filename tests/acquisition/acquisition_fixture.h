@@ -92,15 +92,6 @@ inline void SetUpScanTables() {
     }
 }
 
-// The shipped vocabularies and the crystal and element tables of the
-// program folder.
-inline void InitShippedTables() {
-    InitVocabularies();
-    TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
-    InitCrystals(crystals);
-    TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-    InitElements(elements);
-}
 
 // Appends an analysed channel at 15 kV, 20 nA and a take-off of 40; motor
 // 0 is a fixed channel.

@@ -15,6 +15,10 @@
 #include "acquisition/channel_lookups.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
+#include "acquisition/peak_center.h"
+#include "acquisition/peak_select.h"
+#include "acquisition/peak_selection.h"
+#include "acquisition/peak_window.h"
 #include "acquisition/position_count_tick.h"
 #include "acquisition/sample_machine.h"
 #include "acquisition/volatile_acquisition.h"
@@ -54,6 +58,7 @@ protected:
         AcquireForm = {};
         AutomationPoint = {};
         SpecialAcquisition = {};
+        ResetPeakingState();
         Flags = {};
         Flags.RealTimeMode = true;
 
@@ -87,7 +92,19 @@ protected:
                                TickActivity::Peak, TickActivity::Sample, TickActivity::Wavescan,
                                TickActivity::Automate})
             SetTickStep(a, {});
+        ResetPeakingState();
         RunTest::TearDown();
+    }
+
+    // What a peak center, its window and its selections keep between runs:
+    // each test starts without what an earlier one chose or centred.
+    static void ResetPeakingState() {
+        PeakCenter = {};
+        IntervalWork = {};
+        PeakSelections = {};
+        PeakWindow = {};
+        PeakSelectWindow = {};
+        AutomationSetups = {};
     }
 
     // Fe ka on spectrometer 1 (LIF) and Si ka on the fixed spectrometer, one

@@ -136,6 +136,29 @@ TEST_F(StageRateWindowsTest, ThePointerShowsTheStageCoordinates) {
     EXPECT_EQ(w.LabelY->text(), ".000000");
 }
 
+// The panel opens in a strip of its own beside the holder: it hides no part
+// of the picture (a mount's label at a corner included) until the operator
+// drags it there, and the picture keeps the stage area's proportions.
+TEST_F(StageRateWindowsTest, ThePanelOpensBesideThePictureHidingNoneOfIt) {
+    FormSTAGEMAP w;
+    w.show();
+    QApplication::processEvents();
+    const QRect picture = w.Picture->geometry();
+    const QRect panel = w.FrameStageBitMap->geometry();
+    EXPECT_FALSE(panel.intersects(picture)) << "panel " << panel.x() << "," << panel.y() << " " << panel.width()
+                                            << "x" << panel.height();
+    EXPECT_GE(panel.left(), picture.right());
+    EXPECT_TRUE(w.rect().contains(panel));
+    EXPECT_TRUE(w.rect().contains(picture));
+    EXPECT_EQ(picture.width(), picture.height());
+    // Every control of the panel is whole.
+    for (QWidget* c : std::initializer_list<QWidget*>{w.ComboStageMap, w.LabelX, w.LabelY, w.CommandBeamOnOff})
+        EXPECT_TRUE(w.FrameStageBitMap->rect().contains(c->geometry())) << c->objectName().toStdString();
+    // A coordinate that grows the panel keeps it clear of the picture.
+    Mouse(w.Picture, QEvent::MouseMove, QPoint(0, picture.height()), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(w.FrameStageBitMap->geometry().intersects(w.Picture->geometry()));
+}
+
 TEST_F(StageRateWindowsTest, ThePanelIsDraggedOverThePicture) {
     FormSTAGEMAP w;
     w.show();
@@ -146,9 +169,17 @@ TEST_F(StageRateWindowsTest, ThePanelIsDraggedOverThePicture) {
     Mouse(panel, QEvent::MouseButtonRelease, QPoint(55, 35), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(panel->pos(), start + QPoint(50, 30));
     EXPECT_FALSE(Flags.MoveInProgress);  // dragging the panel is no click on the map
+    // Dragged left, it goes over the picture, and stays where it was put.
+    Mouse(panel, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    Mouse(panel, QEvent::MouseMove, QPoint(5 - panel->x(), 5 - panel->y() + 100), Qt::NoButton, Qt::LeftButton);
+    Mouse(panel, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(panel->pos(), QPoint(0, 100));
+    EXPECT_TRUE(panel->geometry().intersects(w.Picture->geometry()));
+    Mouse(w.Picture, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(panel->pos(), QPoint(0, 100));
     // Released, the pointer moves without the panel.
     Mouse(panel, QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(panel->pos(), start + QPoint(50, 30));
+    EXPECT_EQ(panel->pos(), QPoint(0, 100));
 }
 
 TEST_F(StageRateWindowsTest, PicturesThatCannotBeShownAreNamed) {

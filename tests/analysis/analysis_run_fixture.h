@@ -98,6 +98,8 @@ class AnalyzeRunTest : public StdDriftRunTest {
 protected:
     void SetUp() override {
         StdDriftRunTest::SetUp();
+        // The element table of these runs: oxygen, silicon and iron only.
+        Tables = ConfigTables{};
         InitVocabularies();
         const struct {
             int z;

@@ -37,6 +37,9 @@ protected:
         SampleIndex = {};
         RunStandardList = {};
         Settings.NumberOfFixedSpecs = 1;
+        // The tables the program reads at its start: the channels of a
+        // loaded sample name their elements and lines.
+        InitShippedTables();
         OpenRun(ProgramData.ProgramVersion);
     }
 

@@ -340,9 +340,11 @@ TEST_F(SampleStoreTest, TheLoaderRefusesRowsOutsideTheRecord) {
          " (table Count, channel 0; channels are 1 to 40)"},
         {"UPDATE EDS SET LineOrder = 0", "DataGetMDBSample", "has an invalid sample row in ",
          " (table EDS, line 0; lines are 1 to 50)"},
-        {"UPDATE Inte SET InteInteOrder = 0", "DataGetMDBSample", "has an invalid sample increment in ", ""},
+        {"UPDATE Inte SET InteInteOrder = 0", "DataGetMDBSample", "has InteInteOrder 0 in ",
+         " (table Inte, channel 2, line 1), which is no point of an integrated-intensity scan (points are 1 and on)"},
         {"UPDATE Element SET IntegratedIntensitiesUseIntegratedFlag = 1 WHERE ElementOrder = 2", "DataGetMDBSample",
-         "channel  2 is not flagged as an integrated intensity channel in ", ""},
+         "has IntegratedIntensitiesUseIntegratedFlag 1 in ",
+         " (table Element, channel 2), though table Inte holds integrated intensities of the channel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.update);
@@ -492,11 +494,13 @@ TEST_F(OldRunTest, ConditionsOfRunsUpTo489AreTheSamples) {
 }
 
 TEST_F(OldRunTest, AtomicChargesOfRunsUpTo505ComeFromTheChargeTable) {
-    Tables.ElementSymbols[14] = "si";
     Tables.ElementCharges[14] = 4;
+    Tables.ElementCharges[26] = 0;
     SampleRecord sample = test::FullSample(1, 2, 0);
+    sample.Symbol[1] = "si";
     sample.AtomicCharge[1] = 3;
-    sample.Symbol[2] = "Xx";
+    sample.Symbol[2] = "Fe";
+    sample.AtomicCharge[2] = 2;
     SampleRecord loaded = ThroughRun(5.05f, sample);
     EXPECT_EQ(loaded.AtomicCharge[1], 4);
     EXPECT_EQ(loaded.AtomicCharge[2], 0);

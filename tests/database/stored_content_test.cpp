@@ -18,6 +18,7 @@
 #include "base/repeated_work.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "database/fiducials.h"
 #include "database/file_info.h"
 #include "database/man_assignments.h"
 #include "database/run_access.h"
@@ -146,10 +147,13 @@ TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
 
 // A sample's conditions and its channels' own are loaded as any version
 // stored them, values the instrument cannot be set to included (refused by
-// name only when the sample is acquired at them). One that is no number at
-// all is refused, naming the sample, the table, the record, the value and the
-// file.
-TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefusedNamingSampleAndFile) {
+// name only when the sample is acquired at them). One the matrix correction
+// has no number with (a negative voltage, a takeoff that does not leave the
+// specimen's surface), or that is no number at all, is refused, naming the
+// sample, the table, the record, the column, the value and the file.
+TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesNoRunHoldsAreRefusedNamingSampleAndFile) {
+    const char* const voltage = "between 0 and 3.402823E+38 kV";
+    const char* const takeoff = "at least 0 and less than 180 degrees";
     const struct Where {
         const char* table;
         const char* column;  // as the file names it
@@ -157,33 +161,39 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
         float SampleRecord::*field;
         PerChannel<float> SampleRecord::*array;
         const char* record;
+        double most;        // a number loads from 0 to below this; none: any number
+        const char* range;  // as the refusal states it
     } places[] = {
-        {"Sample", "KiloVolts", "KiloVolts", &SampleRecord::KiloVolts, nullptr, "row 1"},
-        {"Sample", "TakeOffs", "TakeOffs", &SampleRecord::TakeOffs, nullptr, "row 1"},
-        {"Sample", "BeamCurrents", "BeamCurrents", &SampleRecord::BeamCurrents, nullptr, "row 1"},
-        {"Sample", "BeamSizes", "BeamSizes", &SampleRecord::BeamSizes, nullptr, "row 1"},
-        {"Sample", "Magnification", "Magnification", &SampleRecord::Magnification, nullptr, "row 1"},
-        {"Element", "KilovoltsArray", "KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, "channel 2"},
-        {"Element", "TakeoffArray", "TakeOffArray", nullptr, &SampleRecord::TakeOffArray, "channel 2"},
-        {"Element", "BeamCurrentArray", "BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, "channel 2"},
-        {"Element", "BeamSizeArray", "BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, "channel 2"},
+        {"Sample", "KiloVolts", "KiloVolts", &SampleRecord::KiloVolts, nullptr, "row 1", 3.4e38, voltage},
+        {"Sample", "TakeOffs", "TakeOffs", &SampleRecord::TakeOffs, nullptr, "row 1", 180, takeoff},
+        {"Sample", "BeamCurrents", "BeamCurrents", &SampleRecord::BeamCurrents, nullptr, "row 1", 0, nullptr},
+        {"Sample", "BeamSizes", "BeamSizes", &SampleRecord::BeamSizes, nullptr, "row 1", 0, nullptr},
+        {"Sample", "Magnification", "Magnification", &SampleRecord::Magnification, nullptr, "row 1", 0, nullptr},
+        {"Element", "KilovoltsArray", "KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, "channel 2", 3.4e38,
+         voltage},
+        {"Element", "TakeoffArray", "TakeOffArray", nullptr, &SampleRecord::TakeOffArray, "channel 2", 180, takeoff},
+        {"Element", "BeamCurrentArray", "BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, "channel 2", 0,
+         nullptr},
+        {"Element", "BeamSizeArray", "BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, "channel 2", 0,
+         nullptr},
     };
     const struct Stored {
         const char* sql;
         float loaded;        // as stored
-        const char* shown;   // the value as the refusal shows it; empty when loaded
-        const char* reason;  // the engine's, before the column's name
+        const char* shown;   // the value as the refusal shows it
+        const char* reason;  // the engine's, before the column's name; empty for a number
     } values[] = {
         {"NULL", 0, "Null", "Invalid use of Null in field "},
         {"'nan'", 0, "\"nan\"", "Data type conversion error in field "},
         {"1e308", 0, "1E+308", "Overflow reading field "},
         {"9e39", 0, "9E+39", "Overflow reading field "},
-        {"-20", -20, "", ""},
-        {"0", 0, "", ""},
-        {"0.05", 0.05f, "", ""},
-        {"150", 150, "", ""},
-        {"1500", 1500, "", ""},
-        {"150000", 150000, "", ""},
+        {"-20", -20, "-20", ""},
+        {"-1", -1, "-1", ""},
+        {"0", 0, "0", ""},
+        {"0.05", 0.05f, "0.05", ""},
+        {"150", 150, "150", ""},
+        {"1500", 1500, "1500", ""},
+        {"150000", 150000, "150000", ""},
     };
     int n = 0;
     for (const Where& w : places) {
@@ -195,7 +205,8 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
             op().boxes.clear();
             Log.LogBuffer.clear();
             SampleRecord loaded;
-            if (*v.shown == 0) {
+            const bool number = *v.reason == 0;
+            if (number && (!w.range || (v.loaded >= 0 && v.loaded < w.most))) {
                 DataGetMDBSample(1, loaded);
                 EXPECT_EQ(w.array ? (loaded.*w.array)[2] : loaded.*w.field, v.loaded);
                 EXPECT_TRUE(op().boxes.empty());
@@ -205,11 +216,81 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
             EXPECT_THROW(DataGetMDBSample(1, loaded), Abort);
             ASSERT_EQ(op().boxes.size(), 1u);
             EXPECT_EQ(LastBox().title, "DataGetMDBSampleOnly");
+            const std::string why = number ? std::string("which no run holds (must be ") + w.range + ")"
+                                           : std::string("which cannot be read: ") + v.reason + w.read;
             EXPECT_EQ(LastBox().text, std::string("Sample  7 Basalt has ") + w.read + " " + v.shown + " in " +
-                                          Files.RunFileName + " (table " + w.table + ", " + w.record +
-                                          "), which cannot be read: " + v.reason + w.read);
+                                          Files.RunFileName + " (table " + w.table + ", " + w.record + "), " + why);
         }
     }
+}
+
+// A channel that names no element, and a sample whose fiducial set the file
+// does not hold, are refused as the sample loads, naming the sample, the
+// table, the record, the column, the value and the file, before the X-ray
+// data or the calculation meet them.
+TEST_F(StoredContentTest, AStoredElementOrFiducialSetThatIsNoneIsRefusedNamingWhereItIs) {
+    const struct Case {
+        const char* sql;
+        const char* text;  // after "Sample  7 Basalt has "; "F" stands for the run file's name
+    } cases[] = {
+        {"UPDATE Element SET Symbol = '' WHERE ElementOrder = 2",
+         "Symbol \"\" in F (table Element, channel 2), which is no element symbol"},
+        {"UPDATE Element SET Symbol = 'xq' WHERE ElementOrder = 3",
+         "Symbol \"xq\" in F (table Element, channel 3), which is no element symbol"},
+        {"UPDATE Element SET Symbol = '  ' WHERE ElementOrder = 1",
+         "Symbol \"\" in F (table Element, channel 1), which is no element symbol"},
+        {"UPDATE Element SET Xray = 'kz' WHERE ElementOrder = 2",
+         "Xray \"kz\" in F (table Element, channel 2), which is no X-ray line"},
+        {"UPDATE Element SET Motor = 10 WHERE ElementOrder = 3",
+         "Motor 10 in F (table Element, channel 3), which no run holds (spectrometers are 0 to 9)"},
+        {"UPDATE Element SET Motor = -1 WHERE ElementOrder = 1",
+         "Motor -1 in F (table Element, channel 1), which no run holds (spectrometers are 0 to 9)"},
+        {"UPDATE Element SET ElmOffPeakCorrectionType = 8 WHERE ElementOrder = 2",
+         "ElmOffPeakCorrectionType 8 in F (table Element, channel 2), which no run holds (background models are 0 "
+         "to 7)"},
+        {"UPDATE Element SET ElmOffPeakCorrectionType = -1 WHERE ElementOrder = 2",
+         "ElmOffPeakCorrectionType -1 in F (table Element, channel 2), which no run holds (background models are 0 "
+         "to 7)"},
+        {"UPDATE Sample SET FiducialSetNumbers = 3",
+         "FiducialSetNumbers 3 in F (table Sample, row 1), which names no fiducial set of the file"},
+        {"UPDATE Sample SET FiducialSetNumbers = -2",
+         "FiducialSetNumbers -2 in F (table Sample, row 1), which names no fiducial set of the file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        StoreUnknown(1, "HOSTILE" + std::to_string(n++) + ".MDB");
+        AlterFile(c.sql);
+        op().boxes.clear();
+        for (const bool counts : {false, true}) {
+            SampleRecord loaded;
+            EXPECT_THROW(counts ? DataGetMDBSample(1, loaded) : DataGetMDBSampleOnly(1, loaded), Abort);
+        }
+        ASSERT_EQ(op().boxes.size(), 2u);
+        std::string expected = std::string("Sample  7 Basalt has ") + c.text;
+        expected.replace(expected.find(" F "), 3, " " + Files.RunFileName + " ");
+        for (const test::ShownBox& box : op().boxes) {
+            EXPECT_EQ(box.title, "DataGetMDBSampleOnly");
+            EXPECT_EQ(box.text, expected);
+        }
+    }
+    // A set the file holds loads with its points.
+    StoreUnknown(1, "FIDUCIAL.MDB");
+    std::string description = "Mount A";
+    FiducialPoints points{};
+    for (int point = 1; point <= MAXFIDPOINTS; ++point) {
+        points[point][1] = 1000.f * static_cast<float>(point);
+        points[point][2] = -500.f * static_cast<float>(point * point);
+    }
+    DataFiducial(2, 3, description, points);
+    AlterFile("UPDATE Sample SET FiducialSetNumbers = 3");
+    op().boxes.clear();
+    SampleRecord loaded;
+    DataGetMDBSample(1, loaded);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(loaded.FiducialSetNumbers, 3);
+    EXPECT_EQ(loaded.FidDescription, "Mount A");
+    EXPECT_EQ(loaded.FidPositions[2][2], -2000.f);
 }
 
 // A value no column type holds, written by another tool into any table a run
@@ -548,11 +629,16 @@ TEST_F(StoredContentTest, AnOutsizedTextOfARunIsCutBeforeAnyMessageRepeatsIt) {
         sample.bind(1, symbol);
         sample.exec();
     }
+    // No element symbol: refused, the message repeating the text as cut.
     SampleRecord loaded;
-    DataGetMDBSample(1, loaded);
-    EXPECT_EQ(loaded.Symbol[1], CutOutsideText(symbol));
-    EXPECT_LT(loaded.Symbol[1].size(), 400u);
-    EXPECT_NE(loaded.Symbol[1].find("(cut; 1048576 bytes in all)"), std::string::npos);
+    op().boxes.clear();
+    EXPECT_THROW(DataGetMDBSample(1, loaded), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    const std::string cut = CutOutsideText(symbol);
+    EXPECT_LT(cut.size(), 400u);
+    EXPECT_NE(cut.find("(cut; 1048576 bytes in all)"), std::string::npos);
+    EXPECT_NE(LastBox().text.find("Symbol \"" + cut + "\" in "), std::string::npos) << LastBox().text.substr(0, 200);
+    EXPECT_LT(LastBox().text.size(), 1000u);
     DataGetMDBIndex(Files.RunFileName);
     EXPECT_LT(SampleIndex.SampleNames[1].size(), 400u);
 }

@@ -11,6 +11,7 @@
 #include "acquisition/position_count_tick.h"
 #include "base/activity_start.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "base/window_registry.h"
 #include "database/file_info.h"
 #include "database/run_schema.h"

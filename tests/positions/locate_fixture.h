@@ -26,6 +26,9 @@ class LocateRunTest : public PositionsTest {
 protected:
     void SetUp() override {
         PositionsTest::SetUp();
+        // The run's samples name their elements and lines from the tables the
+        // program reads at its start.
+        InitShippedTables();
         UseSimulator();
         onPump = [] { AcquirePositionCountTick(); };
         SampleIndex = {};

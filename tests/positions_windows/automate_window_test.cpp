@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <functional>
@@ -71,6 +73,51 @@ private:
     MainWindowInterface* saved_ = nullptr;
     test::Restore<ProgramSettings> settings_{Settings};
 };
+
+// The actions and options beside the lists never scroll sideways: on the
+// laptop screen they stand side by side, as narrow as a 1024 x 768 screen
+// leaves (less its frame and title bar) they stand one under the other,
+// every box whole, and widened again they stand side by side again.
+TEST_F(AutomateWindowTest, TheActionsAndOptionsFitBesideTheListsWithoutScrollingSideways) {
+    const QSize laptopFree(1280 - 16, 800 - 40), smallFree(1024 - 16, 768 - 40);
+    FormAUTOMATE w;
+    w.show();
+    QScrollArea* area = w.ChoicesArea;
+    // Whether the New Sample Basis stands below the last automation action.
+    const auto stacked = [&] {
+        const QWidget* content = area->widget();
+        const QWidget* lastAction = w.CheckAutomation[7];
+        return w.OptionNewSampleBasis[0]->mapTo(content, QPoint(0, 0)).y() >
+               lastAction->mapTo(content, QPoint(0, lastAction->height())).y();
+    };
+    const auto checkWhole = [&](const char* where) {
+        SCOPED_TRACE(where);
+        QApplication::processEvents();
+        const QWidget* content = area->widget();
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        EXPECT_LE(content->width(), area->viewport()->width());
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 w.CheckAutomation[0], w.OptionNewSampleBasis[4], w.CheckCombineMultipleSampleSetups,
+                 w.CheckUseAutoFocus, w.OptionAutoFocusStyle[3], w.TextIncrementYForReStandard,
+                 w.TextAutoFocusInterval}) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            EXPECT_LE(c->mapTo(content, QPoint(c->width(), 0)).x(), area->viewport()->width());
+            EXPECT_GE(c->width(), c->minimumSizeHint().width());
+        }
+    };
+    QApplication::processEvents();
+    const QSize laptop = w.size();
+    EXPECT_LE(laptop.width(), laptopFree.width());
+    checkWhole("laptop");
+    EXPECT_FALSE(stacked());
+    w.resize(smallFree.boundedTo(w.size()));
+    EXPECT_LE(w.width(), smallFree.width());
+    checkWhole("small screen");
+    EXPECT_TRUE(stacked());
+    w.resize(laptop);
+    checkWhole("laptop again");
+    EXPECT_FALSE(stacked());
+}
 
 TEST_F(AutomateWindowTest, ConditionsGoFromTheDefaultsDialogIntoTheSelectedSamples) {
     struct Case {

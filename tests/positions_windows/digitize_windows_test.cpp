@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -265,6 +266,44 @@ TEST_F(DigitizeWindowsTest, ClusterDialogCancelDigitizesNothing) {
 
 // --- The Image window.
 
+// With imaging switched off the window says so on the picture, where the
+// operator looks for the image, naming the setting and the file that switch
+// it on; Save As is off too, and its procedure refuses with the same words
+// before it asks for a file.
+TEST_F(DigitizeWindowsTest, WithImagingOffThePictureSaysWhyAndNothingAsksForAFile) {
+    Settings.ImageInterfacePresent = false;
+    Files.ProgramIniFile = folder() + "TARVELIN.INI";
+    AddSample(1, 2, 1, "One");
+    Open();
+    FormIMAGE image(digitize);
+    image.DigitizeImageLoad();
+    image.show();
+    QApplication::processEvents();
+    const std::string off = "Imaging is switched off: no image can be acquired or digitized. It is switched on by "
+                            "ImageInterfacePresent=1 in section [Image] of " +
+                            folder() + "TARVELIN.INI, for an instrument with an imaging interface.";
+    EXPECT_TRUE(image.LabelImagingOff->isVisible());
+    EXPECT_EQ(image.LabelImagingOff->text().toStdString(), off);
+    EXPECT_TRUE(image.Image1->rect().contains(image.LabelImagingOff->geometry()));
+    for (QWidget* w : std::initializer_list<QWidget*>{image.CommandStartImage, image.CommandDigitizeRandom,
+                                                       image.CommandCenterPoint, image.CommandSaveAs})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+
+    op().boxes.clear();
+    op().fileRequests.clear();
+    image.CommandSaveAs_Click();
+    EXPECT_TRUE(op().fileRequests.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes.back().title, "DigitizeImageSaveAs");
+    EXPECT_EQ(op().boxes.back().text, off);
+    op().boxes.clear();
+    image.DigitizeImageRandom(QPointF(10, 10));
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes.back().title, "DigitizeImageRandom");
+    EXPECT_EQ(op().boxes.back().text, off);
+    EXPECT_EQ(PositionGetNumberOfRows(1), 0);
+}
+
 class ImageWindowTest : public DigitizeWindowsTest {
 protected:
     void SetUp() override {
@@ -415,9 +454,18 @@ TEST_F(ImageWindowTest, ASampleKeepsItsImageMagnificationAndCentre) {
 }
 
 TEST_F(ImageWindowTest, NothingIsDigitizedWithoutAnImage) {
+    EXPECT_FALSE(image->LabelImagingOff->isVisibleTo(image));
     image->CommandCenterPoint->click();
     EXPECT_EQ(op().boxes.back().text, "No image loaded. Click the Start Image button to first acquire an image");
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
+    // Save As says so before it asks for a file.
+    op().boxes.clear();
+    op().fileRequests.clear();
+    image->CommandSaveAs->click();
+    EXPECT_TRUE(op().fileRequests.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes.back().title, "DigitizeImageSaveAs");
+    EXPECT_EQ(op().boxes.back().text, "No image loaded. Click the Start Image button to first acquire an image");
     image->TextAverages->setText("1001");
     image->CommandStartImage->click();
     EXPECT_EQ(op().boxes.back().text, "A/D averages 1001 is out of range (must be between 1 and 1000)");

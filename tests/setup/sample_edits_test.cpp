@@ -175,11 +175,6 @@ class SampleEditsTest : public test::RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
-        InitVocabularies();
-        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
-        InitCrystals(crystals);
-        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-        InitElements(elements);
         Settings.NumberOfFixedSpecs = 0;
         // The editor checks each analysed line against the X-ray data.
         for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT"}) CopyShippedFile(f);

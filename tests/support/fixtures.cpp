@@ -5,7 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/config_readers.h"
 #include "base/config_tables.h"
+#include "base/program_data.h"
+#include "base/table_reader.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/window_registry.h"
@@ -38,6 +41,7 @@ namespace {
 }  // namespace
 
 void CoreTest::SetUp() {
+    ResetProgramGlobals();
     savedWindows_.clear();
     for (const std::string& name : RegisteredWindowNames()) savedWindows_.emplace_back(name, RegisteredWindow(name));
     auto op = std::make_unique<ScriptedOperator>();
@@ -69,6 +73,8 @@ void CoreTest::TearDown() {
     StatusFlags = {};
     for (const std::string& name : RegisteredWindowNames()) RegisterWindow(name, {});
     for (const auto& [name, show] : savedWindows_) RegisterWindow(name, show);
+    // A test of a fixture of its own that runs next starts clean as well.
+    ResetProgramGlobals();
 }
 
 void ProgramFolderTest::SetUp() {
@@ -107,6 +113,14 @@ std::string ProgramFolderTest::ReadFile(const std::string& name) const {
 void ProgramFolderTest::AgeFile(const std::string& name) const {
     namespace fs = std::filesystem;
     fs::last_write_time(folder() + name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+void InitShippedTables() {
+    InitVocabularies();
+    TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+    InitCrystals(crystals);
+    TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+    InitElements(elements);
 }
 
 void PrepareQuickscans() {

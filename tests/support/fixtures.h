@@ -29,6 +29,16 @@ struct IndexRow {
 };
 void FillSampleIndex(const std::vector<IndexRow>& rows);
 
+// Puts every global of the program that a run, an activity, a window or a
+// calculation changes back to the program's start state (CoreTest does it
+// before and after each test). The files, the flags and the transaction state are
+// their fixtures' own.
+void ResetProgramGlobals();
+
+// The shipped vocabularies and the crystal and element tables of the
+// program folder, as the program reads them at its start.
+void InitShippedTables();
+
 // Puts a global back as it was when the guard was made; a fixture member
 // keeps a test's changes to settings or tables from reaching the next test.
 template <class T>

@@ -1,5 +1,7 @@
 #include "acquisition/windows/FormSTAGEMAP.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -35,6 +37,8 @@ namespace {
 constexpr std::string_view kFormStagemapTitle = "FormSTAGEMAP";
 // The picture's width when the window opens; its height follows the stage area.
 constexpr int kPictureWidth = 500;
+// The gap around the panel in its strip beside the picture.
+constexpr int kStageMapPanelGap = 8;
 
 QPointer<FormSTAGEMAP>& FormStagemapWindow() {
     static QPointer<FormSTAGEMAP> window;
@@ -114,8 +118,10 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     Picture = new StageMapPicture(this);
     layout->addWidget(Picture);
 
-    // The panel floats over the picture, where the operator drags it.
-    FrameStageBitMap = new QGroupBox("Stage Bit Map", Picture);
+    // The panel floats: the operator may drag it anywhere over the picture.
+    // It opens in a strip of its own to the right of the picture, so that it
+    // hides no part of the holder (nor a label on it) until it is dragged.
+    FrameStageBitMap = new QGroupBox("Stage Bit Map", this);
     FrameStageBitMap->setObjectName("FrameStageBitMap");
     FrameStageBitMap->setAutoFillBackground(true);
     auto* panel = new QVBoxLayout(FrameStageBitMap);
@@ -134,7 +140,7 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     // The list shows a whole file name without opening.
     ComboStageMap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FrameStageBitMap->adjustSize();
-    FrameStageBitMap->move(8, 8);
+    FrameStageBitMap->raise();
     FrameStageBitMap->installEventFilter(this);
 
     TimerStageMap = new QTimer(this);
@@ -147,8 +153,8 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     connect(CommandBeamOnOff, &QPushButton::clicked, this, &FormSTAGEMAP::CommandBeamOnOff_Click);
     connect(TimerStageMap, &QTimer::timeout, this, &FormSTAGEMAP::TimerStageMap_Timer);
 
-    Picture->resize(kPictureWidth, kPictureWidth);
-    resize(kPictureWidth, kPictureWidth);
+    SizeForPicture(kPictureWidth, kPictureWidth);
+    FitPanel();
     AddMotionWindows(this);
     Form_Load();
 }
@@ -197,6 +203,33 @@ void FormSTAGEMAP::FitPanel() {
     // it does not jump while the pointer moves.
     const QSize wanted = FrameStageBitMap->sizeHint().expandedTo(FrameStageBitMap->size());
     if (wanted != FrameStageBitMap->size()) FrameStageBitMap->resize(wanted);
+    if (dragged_) return;
+    const int strip = FrameStageBitMap->width() + 2 * kStageMapPanelGap;
+    QMargins margins = layout()->contentsMargins();
+    if (margins.right() != strip) {
+        const int pictureWidth = Picture->width();
+        margins.setRight(strip);
+        layout()->setContentsMargins(margins);
+        SizeForPicture(pictureWidth, Picture->height());
+    }
+    PlacePanel();
+}
+
+void FormSTAGEMAP::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!dragged_) PlacePanel();
+}
+
+void FormSTAGEMAP::PlacePanel() {
+    FrameStageBitMap->move(Picture->x() + Picture->width() + kStageMapPanelGap, kStageMapPanelGap);
+}
+
+void FormSTAGEMAP::SizeForPicture(int width, int height) {
+    Picture->resize(width, height);
+    const int strip = layout()->contentsMargins().right();
+    // The strip holds the whole panel even beside a picture of a flat stage area.
+    resize(width + strip, std::max(height, FrameStageBitMap->height() + 2 * kStageMapPanelGap));
+    layout()->activate();
 }
 
 void FormSTAGEMAP::MoveLoadStageMapList() {
@@ -225,10 +258,7 @@ void FormSTAGEMAP::MoveLoadStageMap() {
         // The area takes the stage's proportions at the picture's width.
         const int width = Picture->width() > 0 ? Picture->width() : kPictureWidth;
         const int height = static_cast<int>(StageMapHeightFor(width) + 0.5);
-        if (height > 0) {
-            Picture->resize(width, height);
-            resize(width, height);
-        }
+        if (height > 0) SizeForPicture(width, height);
         if (!Picture->Load(Q(path), format == StageMapPictureFormat::Svg)) {
             Operator().MsgBox("Stage map picture " + path + " could not be read as " +
                                   (format == StageMapPictureFormat::Svg ? "an SVG" : "a PNG") + " picture",
@@ -293,6 +323,7 @@ bool FormSTAGEMAP::eventFilter(QObject* watched, QEvent* e) {
                 if (dragging_) {
                     const QPoint at = FrameStageBitMap->mapToParent(static_cast<QMouseEvent*>(e)->position().toPoint());
                     FrameStageBitMap->move(at - grab_);
+                    dragged_ = true;
                     return true;
                 }
                 break;

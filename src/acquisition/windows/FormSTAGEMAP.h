@@ -88,15 +88,23 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The panel follows the picture's edge as the window is resized.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Form_Load();
     // The circle at the last known stage X and Y position.
     void DrawStagePosition();
-    // Grows the floating panel to what its controls now show.
+    // Grows the floating panel to what its controls now show; until the
+    // operator drags it, it stays in its strip beside the picture.
     void FitPanel();
+    // Puts the panel in its strip beside the picture.
+    void PlacePanel();
+    // Gives the picture `width` x `height` and the window the strip beside it.
+    void SizeForPicture(int width, int height);
     QPoint grab_;
     bool dragging_ = false;
+    bool dragged_ = false;
 };
 
 // Shows the window, loading it first; modally when a modal dialog opens it.

@@ -192,7 +192,7 @@ void DrawScaled(QPaintDevice& device, const QRect& target, const QSize& shown,
 
 // Prints a graph: on the system's printer, or, when there is none, into a
 // PDF file the operator names; in grey tones with "Force Black and White
-// Print". Failures are shown titled "ZoomPrintGraph" and throw Abort;
+// Print". Failures are shown titled "ZoomPrintGraph" and raise a refusal;
 // returns false when the operator cancelled.
 bool ZoomPrintGraph(TarvGraph& graph);
 // The same for any view that renders itself into a rectangle of a device.

@@ -46,7 +46,7 @@ bool SerialLinkAwaitBytes(int ms);
 
 // One received byte. Each pass pumps events, then takes a byte when one is
 // there. A line error shows its "CommSerialPort" box and the operator's stop
-// ends the read without one (both throw Abort); false when nothing came by
+// ends the read without one (a refusal and a bare Abort); false when nothing came by
 // `deadlineMs` on the program clock's millisecond count.
 bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs);
 // The deadline of a reply awaited from now.

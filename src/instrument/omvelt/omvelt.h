@@ -9,7 +9,7 @@
 //
 // Motors 1..8 are axes 1..8 of board 0, motors 9 and on axes 1.. of board 1.
 // Every procedure reports its own failure (IOMsgBox titled with its name) and
-// throws Abort; the operations blank the beam before they report.
+// raises a refusal; the operations blank the beam before they report.
 
 #include <cstdint>
 #include <string>

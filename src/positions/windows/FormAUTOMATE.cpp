@@ -134,25 +134,21 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
 
     auto* optionsFrame = new QGroupBox("Automation Options", this);
     auto* optionsLayout = new QGridLayout(optionsFrame);
-    // The check boxes in two columns, so that the options fit a laptop
-    // screen's height beside the lists.
-    int r = 0;
-    for (QCheckBox* c : {CheckPeakOnAssignedStandards, CheckUseQuickStandards, CheckUseFilamentStandby, CheckConfirm,
-                         CheckUseBeamDeflection, CheckConfirmAllPositionsInSample, CheckCombineMultipleSampleSetups,
-                         CheckUseAutoFocus}) {
-        optionsLayout->addWidget(c, r / 2, r % 2);
-        ++r;
-    }
-    r = (r + 1) / 2;
+    // The check boxes in two columns where the window is wide enough, so that
+    // the options fit a laptop screen's height beside the lists (ArrangeChoices).
+    optionChecks_ = new QGridLayout;
+    optionChecks_->setContentsMargins(0, 0, 0, 0);
+    optionsLayout->addLayout(optionChecks_, 0, 0, 1, 2);
+    int r = 1;
     auto* styleGroup = new QButtonGroup(this);
-    auto* styleRow = new QHBoxLayout;
+    focusStyles_ = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
         OptionAutoFocusStyle[i] = new QRadioButton(kStyleCaptions[i], optionsFrame);
         OptionAutoFocusStyle[i]->setObjectName(QString("OptionAutoFocusStyle_%1").arg(i));
         styleGroup->addButton(OptionAutoFocusStyle[i], i);
-        styleRow->addWidget(OptionAutoFocusStyle[i]);
+        focusStyles_->addWidget(OptionAutoFocusStyle[i]);
     }
-    optionsLayout->addLayout(styleRow, r++, 0, 1, 2);
+    optionsLayout->addLayout(focusStyles_, r++, 0, 1, 2);
     const std::pair<const char*, QLineEdit*> boxes[] = {
         {"Auto Focus Interval", TextAutoFocusInterval},
         {"Standard Points To Acquire", TextStandardPointsToAcquire},
@@ -216,21 +212,24 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
                       controls.LabelMultipleSetups})
         left->addWidget(l);
     left->addWidget(controls.GridDigitize, 1);
-    // Where the screen is smaller than the actions and options they scroll,
-    // down and, on a screen narrower than the window asks for, across,
-    // while Run and Close stay in sight below them.
+    // Where the screen is lower than the actions and options they scroll
+    // down, while Run and Close stay in sight below them. They never scroll
+    // across: on a screen narrower than they ask for beside the lists they
+    // stand one under the other (ArrangeChoices).
     auto* choices = new QWidget;
     auto* choicesLayout = new QVBoxLayout(choices);
     choicesLayout->setContentsMargins(0, 0, 0, 0);
-    auto* actionsAndBasis = new QHBoxLayout;
-    actionsAndBasis->addWidget(actionsFrame);
-    actionsAndBasis->addWidget(basisFrame, 0, Qt::AlignTop);
-    choicesLayout->addLayout(actionsAndBasis);
+    actionsAndBasis_ = new QHBoxLayout;
+    actionsAndBasis_->addWidget(actionsFrame, 0, Qt::AlignTop);
+    actionsAndBasis_->addWidget(basisFrame, 0, Qt::AlignTop);
+    choicesLayout->addLayout(actionsAndBasis_);
     choicesLayout->addWidget(optionsFrame);
     choicesLayout->addStretch();
     auto* right = new QVBoxLayout;
-    QScrollArea* choicesArea = MiscScrollArea(choices, this);
-    right->addWidget(choicesArea, 1);
+    ChoicesArea = MiscScrollArea(choices, this);
+    ChoicesArea->setObjectName("ChoicesArea");
+    ChoicesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    right->addWidget(ChoicesArea, 1);
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(CommandRun);
     runRow->addWidget(CommandClose);
@@ -240,6 +239,12 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     // list and its grid take the rest.
     layout->addLayout(left, 1);
     layout->addLayout(right, 0);
+    // The least width of the panel is that of the narrow arrangement, with
+    // room for the scroll bar down; the wide one is taken where it fits.
+    ArrangeChoices(true);
+    const int bar = ChoicesArea->verticalScrollBar()->sizeHint().width() + 2 * ChoicesArea->frameWidth();
+    ChoicesArea->setMinimumWidth(choices->minimumSizeHint().width() + bar);
+    ArrangeChoices(false);
     // As tall as the screen allows, and wide enough for the grid's columns
     // where the screen has the room.
     MiscFitToScreen(this);
@@ -313,6 +318,53 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
             AcquireStartAutomate(*view_, Fields().Actions);
         });
     });
+}
+
+void FormAUTOMATE::ArrangeChoices(bool narrow) {
+    narrowChoices_ = narrow;
+    actionsAndBasis_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    focusStyles_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    QCheckBox* const checks[] = {CheckPeakOnAssignedStandards, CheckUseQuickStandards, CheckUseFilamentStandby,
+                                 CheckConfirm, CheckUseBeamDeflection, CheckConfirmAllPositionsInSample,
+                                 CheckCombineMultipleSampleSetups, CheckUseAutoFocus};
+    const int columns = narrow ? 1 : 2;
+    for (int i = 0; i < 8; ++i) {
+        optionChecks_->removeWidget(checks[i]);
+        optionChecks_->addWidget(checks[i], i / columns, i % columns);
+    }
+    // A layout keeps the sizes it worked out until it is told: every layout
+    // from the moved controls up to the scrolled content works them out anew.
+    for (QLayout* changed : {static_cast<QLayout*>(optionChecks_), static_cast<QLayout*>(focusStyles_),
+                             static_cast<QLayout*>(actionsAndBasis_)}) {
+        for (QLayout* l = changed; l; l = qobject_cast<QLayout*>(l->parent())) l->invalidate();
+        for (QWidget* w = changed->parentWidget(); w && w != ChoicesArea->viewport(); w = w->parentWidget()) {
+            if (w->layout()) w->layout()->invalidate();
+            w->updateGeometry();
+        }
+    }
+    ChoicesArea->updateGeometry();
+}
+
+void FormAUTOMATE::resizeEvent(QResizeEvent* event) {
+    TarvDialog::resizeEvent(event);
+    if (!ChoicesArea || !layout()) return;
+    // Side by side where the panel the window's layout gives them at this
+    // size shows them whole, else one under the other.
+    const auto whole = [this] {
+        const QWidget* content = ChoicesArea->widget();
+        const int frame = 2 * ChoicesArea->frameWidth();
+        const bool scrollsDown = content->sizeHint().height() > ChoicesArea->height() - frame;
+        const int bar = scrollsDown ? ChoicesArea->verticalScrollBar()->sizeHint().width() : 0;
+        return ChoicesArea->width() - frame - bar >= content->minimumSizeHint().width();
+    };
+    if (narrowChoices_) {
+        ArrangeChoices(false);
+        layout()->activate();
+    }
+    if (!whole()) {
+        ArrangeChoices(true);
+        layout()->activate();
+    }
 }
 
 FormAUTOMATE::~FormAUTOMATE() {

@@ -13,10 +13,14 @@
 #include "positions/automate_options.h"
 #include "positions/windows/position_view_widgets.h"
 
+class QBoxLayout;
 class QCheckBox;
+class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 namespace tarvelin {
 
@@ -64,13 +68,25 @@ public:
     void CommandSetups_Click(const char* name, const char* caption, const char* title, int basis);
     void Option_Click(int type);
 
+    // The scrolled panel of the actions and options beside the lists.
+    QScrollArea* ChoicesArea = nullptr;
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class WindowView;
     std::unique_ptr<WindowView> view_;
+    // The actions and options side by side and in two columns where the
+    // window has the room, else one under the other: the panel then scrolls
+    // down but never sideways.
+    void ArrangeChoices(bool narrow);
+    QBoxLayout* actionsAndBasis_ = nullptr;
+    QGridLayout* optionChecks_ = nullptr;
+    QBoxLayout* focusStyles_ = nullptr;
+    bool narrowChoices_ = false;
 };
 
 }  // namespace tarvelin

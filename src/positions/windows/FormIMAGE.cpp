@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -97,6 +98,17 @@ FormIMAGE::FormIMAGE(FormDIGITIZE* digitize) : TarvDialog(digitize), digitize_(d
     LabelStageX = Result(this, "LabelStageX");
     LabelStageY = Result(this, "LabelStageY");
     Image1 = new ImageBox(this);
+    // With imaging off the picture stays black: it says why, where the
+    // operator looks for the image.
+    LabelImagingOff = new QLabel(Image1);
+    LabelImagingOff->setObjectName("LabelImagingOff");
+    LabelImagingOff->setWordWrap(true);
+    LabelImagingOff->setAlignment(Qt::AlignCenter);
+    LabelImagingOff->setStyleSheet("QLabel { color: white; background: transparent; }");
+    LabelImagingOff->hide();
+    auto* onPicture = new QVBoxLayout(Image1);
+    onPicture->setContentsMargins(16, 16, 16, 16);
+    onPicture->addWidget(LabelImagingOff);
     TimerImage = new QTimer(this);
     TimerImage->setObjectName("TimerImage");
     TimerImage->setInterval(1000);
@@ -184,12 +196,16 @@ void FormIMAGE::DigitizeImageLoad() {
         TextMagnification->setText(Q(f.Magnification));
         TextKilovolts->setText(Q(f.Kilovolts));
         TextNumberofPoints->setText(Q(f.NumberOfPoints));
-        if (!Settings.ImageInterfacePresent) {
+        const std::string off = DigitizeImageOffText();
+        LabelImagingOff->setText(Q(off));
+        LabelImagingOff->setVisible(!off.empty());
+        if (!off.empty()) {
+            // Save As too: without imaging there is never an image to save.
             for (QWidget* w : std::initializer_list<QWidget*>{
                      CommandStartImage, CommandStopImage, CommandCenterPoint, CommandDigitizeRandom,
                      CommandStartTraverse, CommandStopTraverse, CommandDigitizeTraverse, OptionChan1, OptionChan2,
                      OptionImageSize[0], OptionImageSize[1], OptionImageSize[2], OptionImageSize[3],
-                     TextNumberofPoints})
+                     TextNumberofPoints, CommandSaveAs})
                 w->setEnabled(false);
         }
         // The picture box as wide as the field is for its height.
@@ -311,8 +327,7 @@ void FormIMAGE::Image1_MouseDown(QPointF at) {
 
 void FormIMAGE::DigitizeImageRandom(QPointF at) {
     EntryPoint("DigitizeImageRandom", [&] {
-        if (!DigitizeImageLoaded())
-            Fail("DigitizeImageRandom", "No image loaded. Click the Start Image button to first acquire an image");
+        if (!DigitizeImageLoaded()) DigitizeImageRefuseNoImage("DigitizeImageRandom");
         PositionView& view = digitize_->Automate()->View();
         DigitizeImageUpdatePosition(view);
         StageArray stage{};
@@ -333,8 +348,7 @@ void FormIMAGE::DigitizeImageRandom(QPointF at) {
 void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
     EntryPoint("DigitizeImageTraverse", [&] {
         static constexpr std::string_view title = "DigitizeImageTraverse";
-        if (!DigitizeImageLoaded())
-            Fail(title, "No image loaded. Click the Start Image button to first acquire an image");
+        if (!DigitizeImageLoaded()) DigitizeImageRefuseNoImage(title);
         PositionView& view = digitize_->Automate()->View();
         DigitizeImageUpdatePosition(view);
         if ((mode == 2 || mode == 3) && !appendAsked_) {
@@ -393,6 +407,8 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
 
 void FormIMAGE::CommandSaveAs_Click() {
     EntryPoint("DigitizeImageSaveAs", [&] {
+        // Refused before the file is asked for: no name is wanted for nothing.
+        if (Image1->picture.isNull()) DigitizeImageRefuseNoImage("DigitizeImageSaveAs");
         std::string name;
         IOGetFileName(FileDialogMode::SaveNew, "BMP", name);
         DigitizeImageSaveAs(name);
@@ -400,7 +416,7 @@ void FormIMAGE::CommandSaveAs_Click() {
 }
 
 void FormIMAGE::DigitizeImageSaveAs(const std::string& path) {
-    if (Image1->picture.isNull()) Fail("DigitizeImageSaveAs", "No image loaded. Click the Start Image button to first acquire an image");
+    if (Image1->picture.isNull()) DigitizeImageRefuseNoImage("DigitizeImageSaveAs");
     if (!Image1->picture.save(Q(path), "BMP")) Fail("DigitizeImageSaveAs", "Bitmap file " + path + " could not be written", 16);
 }
 

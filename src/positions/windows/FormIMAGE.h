@@ -58,6 +58,8 @@ public:
     QRadioButton *OptionChan1, *OptionChan2, *OptionImageSize[4];
     QLineEdit *TextAverages, *TextMagnification, *TextKilovolts, *TextNumberofPoints;
     QLabel *LabelImageAcquisition, *LabelStageX, *LabelStageY;
+    // Over the picture: why there is none while imaging is switched off.
+    QLabel* LabelImagingOff;
     ImageBox* Image1;
     QTimer* TimerImage;
 
