@@ -30,6 +30,16 @@ void FillSampleIndex(const std::vector<IndexRow>& rows) {
 
 namespace {
 
+// The folder the test program started in. The program's start-up and the
+// spreadsheet link make another folder current; each test starts, and leaves
+// the next one, in this one, which no test removes.
+const std::filesystem::path kFixtureStartFolder = std::filesystem::current_path();
+
+void ReturnToStartFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(kFixtureStartFolder, ec);
+}
+
 [[noreturn]] void BoundReached(const char* what, std::int64_t bound) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name =
@@ -41,6 +51,7 @@ namespace {
 }  // namespace
 
 void CoreTest::SetUp() {
+    ReturnToStartFolder();
     ResetProgramGlobals();
     savedWindows_.clear();
     for (const std::string& name : RegisteredWindowNames()) savedWindows_.emplace_back(name, RegisteredWindow(name));
@@ -75,6 +86,7 @@ void CoreTest::TearDown() {
     for (const auto& [name, show] : savedWindows_) RegisterWindow(name, show);
     // A test of a fixture of its own that runs next starts clean as well.
     ResetProgramGlobals();
+    ReturnToStartFolder();
 }
 
 void ProgramFolderTest::SetUp() {
