@@ -48,8 +48,18 @@ void CopyList(int n, Span1<const T> from, Span1<T> to) {
 }  // namespace
 
 std::int16_t IPOS1(int n, std::string_view text, Span1<const std::string> list) {
-    return FirstMatch<std::string>("IPOS1", n, list,
-                                   [&](const std::string& entry) { return MiscStringsAreSame(entry, text); });
+    // An entry whose first letter differs is passed over at that letter:
+    // every symbol of every channel a load reads is looked up here.
+    const std::size_t lead = text.find_first_not_of(' ');
+    const int first = lead == std::string_view::npos ? -1 : MiscFoldedChar(text[lead]);
+    return FirstMatch<std::string>("IPOS1", n, list, [&](const std::string& entry) {
+        if (first >= 0) {
+            std::size_t i = 0;
+            while (i < entry.size() && entry[i] == ' ') ++i;
+            if (i < entry.size() && MiscFoldedChar(entry[i]) != first) return false;
+        }
+        return MiscStringsAreSame(entry, text);
+    });
 }
 
 std::int16_t IPOS2(int n, std::int16_t value, Span1<const std::int16_t> list) {

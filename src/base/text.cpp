@@ -422,6 +422,14 @@ std::string LCase(std::string_view s) {
     return out;
 }
 
+int MiscFoldedChar(char c) {
+    // Names and symbols are plain letters: those are folded here, without
+    // asking the locale for each; any other byte as the locale folds it.
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) return u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+    return std::toupper(u);
+}
+
 bool MiscStringsAreSame(std::string_view a, std::string_view b) {
     // Compared in place: every channel and column look-up comes through here.
     auto trimmed = [](std::string_view s) {
@@ -433,9 +441,7 @@ bool MiscStringsAreSame(std::string_view a, std::string_view b) {
     b = trimmed(b);
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] &&
-            std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
+        if (a[i] != b[i] && MiscFoldedChar(a[i]) != MiscFoldedChar(b[i])) return false;
     return true;
 }
 

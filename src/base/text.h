@@ -28,6 +28,8 @@ std::string LCase(std::string_view s);
 
 // True when both texts are equal after trimming and upper-casing.
 bool MiscStringsAreSame(std::string_view a, std::string_view b);
+// A character as MiscStringsAreSame upper-cases it.
+int MiscFoldedChar(char c);
 
 // The plain number-to-text conversion: one leading blank when the value is
 // not negative, then the shortest decimal form in the value's own precision

@@ -571,8 +571,11 @@ void EngineFileMayHaveChanged(std::uint64_t& count) {
 // the connection: what the file holds changed, or what was read under a
 // write of its own was taken back. A commit the engine then fails costs a
 // rebuild of what was kept, nothing more. Returns 0: the commit goes on.
+// A connection's first read under the exclusive option commits the write
+// transaction that took its lock, which wrote nothing: no change of the file.
+bool EngineFirstReadCommitting = false;
 int EngineCommitSeen(void* count) {
-    EngineFileMayHaveChanged(*static_cast<std::uint64_t*>(count));
+    if (!EngineFirstReadCommitting) EngineFileMayHaveChanged(*static_cast<std::uint64_t*>(count));
     return 0;
 }
 void EngineRollbackSeen(void* count) { EngineFileMayHaveChanged(*static_cast<std::uint64_t*>(count)); }
@@ -911,7 +914,13 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
         KeptFirstValue(conn, readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
         KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
         KeptFirstValue(conn, "PRAGMA locking_mode=EXCLUSIVE");
-        KeptFirstValue(conn, "COMMIT");
+        {
+            struct Quiet {
+                Quiet() { EngineFirstReadCommitting = true; }
+                ~Quiet() { EngineFirstReadCommitting = false; }
+            } quiet;
+            KeptFirstValue(conn, "COMMIT");
+        }
         conn.lockKept = true;
     } else {
         KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
@@ -1061,6 +1070,12 @@ std::uint64_t Database::ChangeCount() {
         conn_->dataVersionSeen = version;
         EngineFileMayHaveChanged(count);
     }
+    return KnownChangeCount();
+}
+
+std::uint64_t Database::KnownChangeCount() const {
+    if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    std::uint64_t& count = EngineFileChangeCounts()[FileId{conn_->device, conn_->inode}];
     for (const Database::Connection* c : OpenConnections())
         if (c->device == conn_->device && c->inode == conn_->inode && c->db &&
             sqlite3_txn_state(c->db->getHandle(), nullptr) == SQLITE_TXN_WRITE)

@@ -308,6 +308,12 @@ public:
     // so that a copy kept beside a file is current exactly when the count
     // it was read under is the count now.
     std::uint64_t ChangeCount();
+    // The change count as this program knows it without asking the engine:
+    // every commit of this program's connections and every change of
+    // another program seen by the last ChangeCount of any of them, not one
+    // made since. It costs no reading of the file; a series of readings
+    // that each ask ChangeCount keeps its copies by it between them.
+    std::uint64_t KnownChangeCount() const;
     // Whether the path the connection was opened by still names its file
     // (not another one written in its place).
     bool StillNamesItsFile() const;

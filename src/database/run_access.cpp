@@ -102,6 +102,14 @@ void RunReading::RefuseUnreadableKeys(std::string_view table, std::string_view c
 
 std::uint64_t RunFileChangeCount() {
     if (Files.RunFileName.empty()) return 0;
+    // In a batch, the file as its last reading found it and as this program
+    // wrote it since: what is kept under this count is then as current as
+    // what that reading read, and no reading of the file is made for it (an
+    // analysis asks for every sample, right after reading the sample).
+    const Batch& b = TheBatch();
+    if (b.depth > 0 && b.db && b.state != 0 && b.db->Path() == Files.RunFileName &&
+        b.exclusive == ProgramData.RunDatabaseExclusive)
+        return b.db->KnownChangeCount();
     RunReading reading;
     return reading.State() != 0 ? reading.State() : reading.Db().ChangeCount();
 }

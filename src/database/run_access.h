@@ -64,9 +64,12 @@ private:
     std::uint64_t state_ = 0;
 };
 
-// The open run file's change count (Database::ChangeCount), through the
-// batch's connection in a batch; 0 when no run is open. A copy of what the
-// file holds, read under this count, is current while the count stays.
+// The open run file's change count (Database::ChangeCount); 0 when no run
+// is open. In a batch that has read the file, the count its last reading
+// found, moved by every write of this program since
+// (Database::KnownChangeCount): another program's write is seen at the
+// batch's next reading. A copy of what the file holds, read under this
+// count, is current while the count stays.
 std::uint64_t RunFileChangeCount();
 
 // A flag as the files store it: -1 true, 0 false.

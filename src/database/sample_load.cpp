@@ -107,18 +107,20 @@ void CheckStoredConditions(std::string_view title, int row, const SampleRecord& 
 }
 
 // What a channel's row must hold for its X-ray data and the calculation to
-// look it up: an element the program knows, an X-ray line it knows (none
-// for a channel not analysed), a spectrometer (0 the fixed one) and a
-// background model.
-void CheckStoredChannel(std::string_view title, int row, const SampleRecord& s, int chan) {
-    const std::string record = "channel " + StrNoBlank(chan);
+// look it up: an element the program knows (`element`, its place in the
+// element table, 0 for none), an X-ray line it knows (none for a channel not
+// analysed), a spectrometer (0 the fixed one) and a background model.
+void CheckStoredChannel(std::string_view title, int row, const SampleRecord& s, int chan, int element) {
+    // Every channel of every sample an analysis loads comes through here:
+    // the words of a refusal are put together only for one.
+    const auto record = [chan] { return "channel " + StrNoBlank(chan); };
     const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
-    const std::string symbol = Trim(s.Symbol[chan]);
-    if (symbol.empty() || IPOS1(MAXELM, symbol, Tables.ElementSymbols) == 0)
-        RefuseStoredValue(title, row, "Element", record, "Symbol", quoted(s.Symbol[chan]), "which is no element symbol");
-    const std::string xray = Trim(s.Xray[chan]);
-    if (!xray.empty() && IPOS1(MAXRAY, xray, Vocabularies.XrayNames) == 0)
-        RefuseStoredValue(title, row, "Element", record, "Xray", quoted(s.Xray[chan]), "which is no X-ray line");
+    const auto blank = [](std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; };
+    if (element == 0 || blank(s.Symbol[chan]))
+        RefuseStoredValue(title, row, "Element", record(), "Symbol", quoted(s.Symbol[chan]),
+                          "which is no element symbol");
+    if (!blank(s.Xray[chan]) && IPOS1(MAXRAY, s.Xray[chan], Vocabularies.XrayNames) == 0)
+        RefuseStoredValue(title, row, "Element", record(), "Xray", quoted(s.Xray[chan]), "which is no X-ray line");
     const struct {
         std::string_view Column;
         int Value, Low, High;
@@ -129,7 +131,7 @@ void CheckStoredChannel(std::string_view title, int row, const SampleRecord& s, 
     };
     for (const auto& c : counts)
         if (c.Value < c.Low || c.Value > c.High)
-            RefuseStoredValue(title, row, "Element", record, c.Column, StrNoBlank(c.Value),
+            RefuseStoredValue(title, row, "Element", record(), c.Column, StrNoBlank(c.Value),
                               "which no run holds (" + std::string(c.What) + " are " + StrNoBlank(c.Low) + " to " +
                                   StrNoBlank(c.High) + ")");
 }
@@ -252,11 +254,9 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                 Bump(s.ChannelCount);
                 if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
                 if (storedIntegrated) integrated[chan] = rs.Integer(integratedFlag);
-                if (!storedCharge) {
-                    const int ip = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
-                    if (ip > 0) s.AtomicCharge[chan] = Tables.ElementCharges[ip];
-                }
-                CheckStoredChannel(title, row, s, chan);
+                const int element = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
+                if (!storedCharge && element > 0) s.AtomicCharge[chan] = Tables.ElementCharges[element];
+                CheckStoredChannel(title, row, s, chan, element);
                 CheckStoredConditions(title, row, s, chan);
             }
 

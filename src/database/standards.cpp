@@ -65,11 +65,13 @@ KeptStandards& Kept() {
 }
 
 // The stamp under which what is read from the standards database now may be
-// kept; nothing while a write to it is unfinished (its journal or log beside
-// it holds what the file itself does not show yet).
+// kept; nothing while its write-ahead log is beside it, which holds commits
+// the file itself does not show. A write through a rollback journal changes
+// the file itself before it ends, so the file's stamp moves with it; the
+// journal needs no look of its own (an analysis asks for every sample).
 std::optional<FileStamp> StandardsStamp(const std::string& file) {
     std::error_code ec;
-    if (std::filesystem::exists(file + "-journal", ec) || std::filesystem::exists(file + "-wal", ec)) return std::nullopt;
+    if (std::filesystem::exists(file + "-wal", ec)) return std::nullopt;
     return SettledStampOfFile(file);
 }
 

@@ -16,6 +16,7 @@ TEST(ListSearches, FindFirstMatchOrZero) {
     const std::vector<std::int16_t> ints = {3, 5, 7, 5};
     const std::vector<float> reals = {0.1000001f, 0.1f, 2.f};
     const std::vector<std::string> words = {" apple", "Banana", "berry"};
+    const std::vector<std::string> others = {"Mn", "   ", " \xc3\xa9t ", "Mg"};
 
     struct Case {
         const char* what;
@@ -28,6 +29,10 @@ TEST(ListSearches, FindFirstMatchOrZero) {
         {"IPOS1 n = 0", IPOS1(0, "Si", names), 0},
         {"IPOS1 negative n", IPOS1(-1, "Si", names), 0},
         {"IPOS1 only within n", IPOS1(1, "fe", names), 0},
+        {"IPOS1 leading blank in list", IPOS1(4, "si", names), 1},
+        {"IPOS1 same first letter, another symbol", IPOS1(4, "mg", others), 4},
+        {"IPOS1 blank finds a blank entry", IPOS1(4, "", others), 2},
+        {"IPOS1 a byte past ASCII as it stands", IPOS1(4, "\xc3\xa9T", others), 3},
         {"IPOS2 first of two", IPOS2(4, 5, ints), 2},
         {"IPOS2 absent", IPOS2(4, 4, ints), 0},
         {"IPOS3 exact only", IPOS3(3, 0.1f, reals), 2},

@@ -885,6 +885,28 @@ TEST_F(EngineTest, TheChangeCountMovesWithEveryWriteAndOnlyThen) {
     }
 }
 
+// A connection of the exclusive option takes its lock by a write
+// transaction that writes nothing, each time it is opened again: that is no
+// change of the file, while a write through it still is.
+TEST_F(EngineTest, AnExclusiveConnectionOpenedAgainLeavesTheChangeCount) {
+    { NewProbe(); }
+    const std::string path = Path("probe.mdb");
+    std::uint64_t before = 0;
+    {
+        Database db = Database::Open(path, true, false);
+        before = db.ChangeCount();
+    }
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE("opened again " + std::to_string(again));
+        Database db = Database::Open(path, true, false);
+        EXPECT_EQ(db.Select("SELECT * FROM Probe").RecordCount(), 0);
+        EXPECT_EQ(db.ChangeCount(), before);
+    }
+    Database db = Database::Open(path, true, false);
+    AddProbe(db, 1, 1);
+    EXPECT_NE(db.ChangeCount(), before);
+}
+
 TEST_F(EngineTest, AWriteNotYetCommittedGivesANewCountAtEachAsking) {
     Database db = NewProbe();
     Workspace::BeginTransaction();

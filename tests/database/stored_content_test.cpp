@@ -484,6 +484,38 @@ TEST_F(StoredContentTest, ABatchOfLoadsSeesEveryWriteBetweenTwoLoads) {
     ProgramData.RunDatabaseExclusive = shipped;
 }
 
+// In a batch the run file's change count is the one its last reading found,
+// moved at once by every write of this program; another program's write is
+// seen at the batch's next reading, before anything it read is used.
+TEST_F(StoredContentTest, InABatchTheChangeCountIsTheLastReadingsMovedByThisProgramsWrites) {
+    const bool shipped = ProgramData.RunDatabaseExclusive;
+    int n = 0;
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        ProgramData.RunDatabaseExclusive = exclusive;
+        StoreUnknown(3, "COUNTED" + std::to_string(n++) + ".MDB");
+        const RunReadBatch batch;
+        SampleRecord loaded;
+        DataGetMDBSample(1, loaded);
+        const std::uint64_t read = RunFileChangeCount();
+        EXPECT_EQ(RunFileChangeCount(), read) << "asking moved it";
+
+        Alter({"UPDATE Count SET OnCount = 1234.5 WHERE ElementOrder = 2 AND LineOrder = 1"});
+        const std::uint64_t written = RunFileChangeCount();
+        EXPECT_NE(written, read) << "this program's write";
+
+        {
+            SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+            raw.exec("UPDATE Count SET OnCount = 4321.5 WHERE ElementOrder = 2 AND LineOrder = 1");
+        }
+        EXPECT_EQ(RunFileChangeCount(), written) << "no reading since the other program's write";
+        DataGetMDBSample(1, loaded);
+        EXPECT_EQ(loaded.OnCount[2][1], 4321.5f);
+        EXPECT_NE(RunFileChangeCount(), written) << "the reading that saw the other program's write";
+    }
+    ProgramData.RunDatabaseExclusive = shipped;
+}
+
 // The MAN assignments a batch read are kept for the channels that asked, and
 // read again once the MAN table was written.
 TEST_F(StoredContentTest, ABatchReadsTheMANAssignmentsAgainAfterAWrite) {
