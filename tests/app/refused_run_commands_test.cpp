@@ -29,6 +29,8 @@
 #include "database/transactions.h"
 #include "positions/automate_lists.h"
 #include "positions/fake_position_view.h"
+#include "physics/mac_tables.h"
+#include "physics/zaf_presets.h"
 #include "support/program_state.h"
 
 namespace tarvelin {
@@ -132,12 +134,20 @@ TEST_F(RefusedRunCommands, EachCommandRefusedAtEachTableLeavesFileAndProgramAsTh
         RunOptions.UseDetailedFlag = !detailed;
         Settings.DeadtimeCorrectionType = 2;
     });
-    OkWindow("FormGETZAFALL", [] {
-        RunOptions.CorrectionFlag = 2;
-        RunOptions.EmpiricalAlphaFlag = 2;
-        RunOptions.UpdateAlphaFactorsFlag = true;
+    // The ZAF window's OK also points the program at the chosen MAC table,
+    // which the file does not hold.
+    std::int16_t macType = 1;
+    while (macType == Settings.MACTypeFlag || Files.ProgramPath + MACTableFileName(macType) == ProgramData.MACFile)
+        ++macType;
+    OkWindow("FormGETZAFALL", [macType] {
+        ZAFSelections z = ZAFCurrentSelections();
+        z.CorrectionFlag = 2;
+        z.EmpiricalAlphaFlag = 2;
+        z.MACTypeFlag = macType;
+        ZAFStoreSelections(z);
     });
     OkWindow("FormCOND", [] {
+        RunOptions.UpdateAlphaFactorsFlag = true;  // as its OK marks the alpha factors stale
         Settings.DefaultKiloVolts = 17;
         Settings.DefaultBeamCurrent = 35;
     });
@@ -163,7 +173,7 @@ TEST_F(RefusedRunCommands, EachCommandRefusedAtEachTableLeavesFileAndProgramAsTh
          {"Run"},
          [] { TarvFormChangeZAF(); },
          [&] {
-             return RunOptions.CorrectionFlag == 2 &&
+             return RunOptions.CorrectionFlag == 2 && ProgramData.MACFile == Files.ProgramPath + MACTableFileName(macType) &&
                     FromFile([] { return RunOptions.CorrectionFlag * 10 + RunOptions.EmpiricalAlphaFlag; }) == 22;
          }},
         {"Default conditions",
