@@ -312,7 +312,9 @@ TEST_F(RefusedRunCommands, ANewRunRefusedAtItsFirstSaveIsNotLeftBehind) {
         op().boxes.clear();
         const ProgramSettings settings = Settings;
         EXPECT_THROW(TarvFormOpenNewFile(), Refusal);
-        EXPECT_EQ(op().boxes.size(), 1u);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        // The file being built beside the chosen name is the one named.
+        EXPECT_EQ(op().boxes[0].text.rfind("locked in " + name, 0), 0u) << op().boxes[0].text;
         EXPECT_TRUE(Files.RunFileName.empty());
         EXPECT_FALSE(fs::exists(name));
         EXPECT_TRUE(scratchFiles().empty());
