@@ -26,6 +26,7 @@
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "database/standards.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 
@@ -400,6 +401,9 @@ void MANReload(MANWindowState& w) {
 }
 
 void MANSave(MANWindowState& w) {
+    // The window keeps the assignments: a refusal is shown once the write
+    // has rolled back, and a second OK stores them.
+    const SaveScope scope;
     RunTimeGuard("MANSave", [&] { DataMAN(2, w.MANSample); });
 }
 

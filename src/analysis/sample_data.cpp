@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "physics/line_results.h"
 #include "physics/type_helpers.h"
 
@@ -137,7 +138,10 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
                 }
                 yesToAll = answer == MsgBoxAllAnswer::YesToAll;
             }
-            DataChangeStatus(mode == 1 ? 3 : 4, row);
+            {
+                const SaveScope scope;
+                DataChangeStatus(mode == 1 ? 3 : 4, row);
+            }
             last = row;
         }
     } catch (const Abort&) {
@@ -195,8 +199,12 @@ void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& rec
         }
     } reshow{row, view, records};
     try {
-        if (answer == MsgBoxAnswer::Yes)
-            for (std::int16_t number : numbers) DataChangeStatus(mode == 1 ? 1 : 2, number);
+        if (answer == MsgBoxAnswer::Yes) {
+            // The lines change together: a refusal leaves every one, and the
+            // sample's deleted flag, as the file holds them.
+            const SaveScope scope;
+            DataChangeStatuses(mode == 1 ? 1 : 2, numbers);
+        }
     } catch (const Abort&) {
         reshow();
         throw;

@@ -189,6 +189,10 @@ void TarvFormOpenNewFile() {
     RunTimeGuard(title, [&] { scratch.emplace(name); });
     DataBuildNewFile(scratch->path());
     if (!FileInfoShow(DatabaseKind::Run, scratch->path(), name)) return;
+    // The program's run options, coefficients and crystals land in the new
+    // run whole, in one transaction, before it takes its name: a refusal
+    // leaves no run under that name and the program without one.
+    DataStoreNewFile(scratch->path(), {DataRunWrite(), DataCoefficientWrite(), DataCrystalWrite()});
     RunTimeGuard(title, [&] {
         if (replacing) {
             scratch->KeepPermissionsOf(name);
@@ -199,9 +203,6 @@ void TarvFormOpenNewFile() {
     });
 
     Files.RunFileName = name;
-    DataRun(2);
-    DataCoefficient(2);
-    DataCrystal(2);
     MANTicksFromRunOptions();
     if (Flags.RealTimeMode) TarvFormSaveUserStartStop(0);
     DataLoadStandards();
@@ -287,10 +288,7 @@ void TarvFormCloseFile() {
     ExcelCloseSpreadsheet();
     // A read-only run was opened for viewing with that notice: closing it
     // tries no write that could only fail.
-    if (!DatabaseReadOnly(Files.RunFileName)) {
-        DataMotor(2);
-        DataStandard(2);
-    }
+    if (!DatabaseReadOnly(Files.RunFileName)) DataReplaceSamples({}, {DataMotorWrite(), DataStandardWrite()});
     try {
         TarvFormMenuInitFileArray(2);
     } catch (const Abort&) {
@@ -405,19 +403,19 @@ void TarvFormSaveUserStartStop(std::int16_t mode) {
 }
 
 void TarvFormChangeAnalysis() {
-    DataRun(1);
+    const RunOptionsEdit edit;
     ShowWindowOrStop("FormANALYSIS", "analysis options window", "TarvFormChangeAnalysis");
     if (Flags.CancelFlag) return;
-    DataRun(2);
+    edit.Store();
 }
 
 void TarvFormChangeZAF() {
     ResetWorkingSet();
-    const bool run = !Files.RunFileName.empty();
-    if (run) DataRun(1);
+    std::optional<RunOptionsEdit> edit;
+    if (!Files.RunFileName.empty()) edit.emplace();
     ShowWindowOrStop("FormGETZAFALL", "ZAF selections window", "TarvFormChangeZAF");
     if (Flags.CancelFlag) return;
-    if (run) DataRun(2);
+    if (edit) edit->Store();
     TypeZAFSelections();
     UpdateLastSampleStandards(false);
 }

@@ -180,7 +180,9 @@ void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleR
     NotifySampleListRefresh();
 }
 
-void DataChangeStatus(std::int16_t mode, std::int16_t number) {
+void DataChangeStatus(std::int16_t mode, std::int16_t number) { DataChangeStatuses(mode, {number}); }
+
+void DataChangeStatuses(std::int16_t mode, const std::vector<std::int16_t>& numbers) {
     static constexpr std::string_view title = "DataChangeStatus";
     RequireRunFile(title);
     RunTimeGuard(title, [&] {
@@ -188,36 +190,33 @@ void DataChangeStatus(std::int16_t mode, std::int16_t number) {
         const int status = mode == 2 || mode == 4 ? -1 : 0;
         Hourglass busy;
         Database db = OpenRunFile(false);
-        int row = number;
-        if (mode <= 2) {
-            Recordset rs = db.OpenTable("Line");
-            rs.Seek("Line Numbers", number);
-            if (rs.NoMatch())
-                Fail(title, " Line " + StrNoBlank(static_cast<int>(number)) + " not found in " + Files.RunFileName);
-            TransactionGuard tx(title, Files.RunFileName);
-            rs.Edit();
-            rs.Set("Status", status);
-            rs.Update();
-            tx.Commit();
-            row = rs.Integer("LineToRow");
-        } else {
-            {
+        // Every line or sample is found before any status changes.
+        std::vector<std::int16_t> rows;
+        for (const std::int16_t number : numbers) {
+            if (mode <= 2) {
+                Recordset rs = db.OpenTable("Line");
+                rs.Seek("Line Numbers", number);
+                if (rs.NoMatch())
+                    Fail(title, " Line " + StrNoBlank(static_cast<int>(number)) + " not found in " + Files.RunFileName);
+                rows.push_back(CheckedInt16(rs.Integer("LineToRow")));
+            } else {
                 Recordset rs = db.OpenTable("Sample");
                 rs.Seek("Sample Rows", number);
                 if (rs.NoMatch())
                     Fail(title,
                          " Sample " + StrNoBlank(static_cast<int>(number)) + " not found in " + Files.RunFileName);
+                rows.push_back(number);
             }
-            TransactionGuard tx(title, Files.RunFileName);
-            Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {number});
-            for (; !rs.Eof(); rs.MoveNext()) {
-                rs.Edit();
-                rs.Set("Status", status);
-                rs.Update();
-            }
-            tx.Commit();
         }
-        SampleIndex.SampleDeletedFlags[row] = !HasGoodLine(db, row);
+        TransactionGuard tx(title, Files.RunFileName);
+        for (const std::int16_t number : numbers) {
+            if (mode <= 2)
+                db.Execute("UPDATE Line SET Status = ? WHERE Number = ?", {status, number});
+            else
+                db.Execute("UPDATE Line SET Status = ? WHERE LineToRow = ?", {status, number});
+        }
+        tx.Commit();
+        for (const std::int16_t row : rows) SampleIndex.SampleDeletedFlags[row] = !HasGoodLine(db, row);
     });
 }
 

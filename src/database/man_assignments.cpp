@@ -251,7 +251,11 @@ void DataMANClear() {
         MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
     if (answer == MsgBoxAnswer::No) return;
     RequireRunFile(title);
-    WithRunDatabase(title, [&](Database& db) { db.Execute("DELETE FROM MAN WHERE MANSymbol <> ?", {""}); });
+    WithRunDatabase(title, [&](Database& db) {
+        TransactionGuard tx(title, Files.RunFileName);
+        db.Execute("DELETE FROM MAN WHERE MANSymbol <> ?", {""});
+        tx.Commit();
+    });
 }
 
 }  // namespace tarvelin

@@ -196,6 +196,10 @@ void PositionGetSampleDataOnly(std::int16_t row, int& count, PositionPointArrays
 }
 
 void PositionDeleteSamplePositions(std::int16_t row, std::int16_t pointNumber) {
+    PositionDeleteSamplePoints(row, {pointNumber});
+}
+
+void PositionDeleteSamplePoints(std::int16_t row, const std::vector<std::int16_t>& pointNumbers) {
     static constexpr std::string_view title = "PositionDeleteSamplePositions";
     RunTimeGuard(title, [&] {
         Hourglass busy;
@@ -203,14 +207,19 @@ void PositionDeleteSamplePositions(std::int16_t row, std::int16_t pointNumber) {
         if (!g_batch) own.emplace(PositionOpenDatabase(false));
         Database& db = g_batch ? *g_batch : *own;
         RequireSample(db, title, row, NotFoundIn(db));
-        TransactionGuard transaction(title, db.Path());
-        if (pointNumber > 0)
-            db.Execute("DELETE FROM Position WHERE PosToRow = ? AND PosOrder = ?", {row, pointNumber});
-        else
-            db.Execute("DELETE FROM Position WHERE PosToRow = ?", {row});
+        // Inside a batch its transaction holds the deletion: a second begin
+        // would commit it.
+        std::optional<TransactionGuard> transaction;
+        if (!g_batch) transaction.emplace(title, db.Path());
+        for (const std::int16_t pointNumber : pointNumbers) {
+            if (pointNumber > 0)
+                db.Execute("DELETE FROM Position WHERE PosToRow = ? AND PosOrder = ?", {row, pointNumber});
+            else
+                db.Execute("DELETE FROM Position WHERE PosToRow = ?", {row});
+        }
         Recordset left = db.Select("SELECT COUNT(*) AS N FROM Position WHERE PosToRow = ?", {row});
         if (left.Long("N") == 0) db.Execute("DELETE FROM Digitize WHERE DigitizeToRow = ?", {row});
-        transaction.Commit();
+        if (transaction) transaction->Commit();
     });
 }
 

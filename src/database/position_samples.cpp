@@ -189,20 +189,28 @@ std::vector<PositionSampleRecord> PositionSamplesWithSetups() {
     return samples;
 }
 
-void PositionDeleteSample(std::int16_t row, std::int16_t& type) {
+void PositionDeleteSample(std::int16_t row, std::int16_t& type) { PositionDeleteSamples({row}, type); }
+
+void PositionDeleteSamples(const std::vector<std::int16_t>& rows, std::int16_t& type) {
     static constexpr std::string_view title = "PositionDeleteSample";
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
-        Recordset rs = db.OpenTable("Sample");
-        rs.Seek("Sample Rows", row);
-        if (rs.NoMatch()) Fail(title, "Position sample is not found in " + db.Path());
-        const std::int16_t found = rs.Integer("Types");
+        // Every sample is found before any is deleted.
+        std::int16_t found = type;
+        for (const std::int16_t row : rows) {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", row);
+            if (rs.NoMatch()) Fail(title, "Position sample is not found in " + db.Path());
+            found = rs.Integer("Types");
+        }
         TransactionGuard transaction(title, db.Path());
-        db.Execute("DELETE FROM Sample WHERE RowOrder = ?", {row});
-        db.Execute("DELETE FROM Position WHERE PosToRow = ?", {row});
-        db.Execute("DELETE FROM Digitize WHERE DigitizeToRow = ?", {row});
-        db.Execute("DELETE FROM Multiple WHERE MulToRow = ?", {row});
+        for (const std::int16_t row : rows) {
+            db.Execute("DELETE FROM Sample WHERE RowOrder = ?", {row});
+            db.Execute("DELETE FROM Position WHERE PosToRow = ?", {row});
+            db.Execute("DELETE FROM Digitize WHERE DigitizeToRow = ?", {row});
+            db.Execute("DELETE FROM Multiple WHERE MulToRow = ?", {row});
+        }
         transaction.Commit();
         type = found;
     });

@@ -82,6 +82,9 @@ void PositionGetSample(std::int16_t row, PositionSampleRecord& sample);
 std::vector<PositionSampleRecord> PositionSamplesWithSetups();
 // Deletes the sample with its points, boundary points and multiple setups.
 void PositionDeleteSample(std::int16_t row, std::int16_t& type);
+// Deletes several samples so, in one transaction: every row is found first,
+// and a failure at any deletes none. `type` is the last row's type.
+void PositionDeleteSamples(const std::vector<std::int16_t>& rows, std::int16_t& type);
 // The highest row plus 1; 1 in an empty file.
 void PositionGetNewRow(std::int16_t& row);
 // The type of the sample with the highest row; 0 for none; 1 when the file
@@ -134,6 +137,9 @@ void PositionGetSampleDataOnly(std::int16_t row, int& count, PositionPointArrays
 // Deletes one point (number greater than 0) or all (0); a sample left without
 // points loses its boundary too.
 void PositionDeleteSamplePositions(std::int16_t row, std::int16_t pointNumber);
+// Deletes several points (each number greater than 0) of the sample so, in
+// one transaction: a failure deletes none.
+void PositionDeleteSamplePoints(std::int16_t row, const std::vector<std::int16_t>& pointNumbers);
 // The number of the sample's points; a row of 0 or less is refused.
 int PositionGetNumberOfRows(std::int16_t row);
 // The extent of the sample's points; 1e20 and -1e20 when it has none.

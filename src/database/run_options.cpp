@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -337,6 +338,29 @@ RunFileWrite DataRunWrite() {
                 RunOptionGlobals live = LiveRunOptionGlobals();
                 WriteRunOptions(db, live);
             }};
+}
+
+RunOptionsEdit::RunOptionsEdit() {
+    DataRun(1);
+    settings_ = Settings;
+    data_ = ProgramData;
+    options_ = RunOptions;
+}
+
+void RunOptionsEdit::Store() const {
+    ProgramSettings settings = settings_;
+    ProgramDataState data = data_;
+    RunOptionSet options = options_;
+    // The scope takes what it puts back as it opens: the file's values, with
+    // the edit held aside meanwhile.
+    std::swap(settings, Settings);
+    std::swap(data, ProgramData);
+    std::swap(options, RunOptions);
+    const SaveScope scope;
+    Settings = std::move(settings);
+    ProgramData = std::move(data);
+    RunOptions = std::move(options);
+    DataRun(2);
 }
 
 void DataRun(std::int16_t mode) {

@@ -60,4 +60,21 @@ void DataRun(std::int16_t mode);
 // carries it writes, for a save that stores other tables with them.
 RunFileWrite DataRunWrite();
 
+// The save of a window that edits the run options in place (its OK sets the
+// program's values before any save can begin). Made before the window opens,
+// it reads the run's options into the program and keeps them as the file
+// holds them; Store() then saves the window's edit in one save scope that
+// holds those values, so that a refused save puts them back, the window's
+// edit included, and the program holds what the file holds.
+class RunOptionsEdit {
+public:
+    RunOptionsEdit();
+    void Store() const;
+
+private:
+    ProgramSettings settings_;
+    ProgramDataState data_;
+    RunOptionSet options_;
+};
+
 }  // namespace tarvelin

@@ -535,6 +535,17 @@ void DataBuildNewFile(const std::string& path) {
     });
 }
 
+void DataStoreNewFile(const std::string& path, const std::vector<RunFileWrite>& writes) {
+    static constexpr std::string_view title = "DataOpenNewFile";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = Database::Open(path, true, false);
+        TransactionGuard tx(title, path);
+        for (const RunFileWrite& w : writes) RunTimeGuard(w.Procedure, [&] { w.Write(db); });
+        tx.Commit();
+    });
+}
+
 void DataOpenNewFile(const std::string& fileName) {
     static constexpr std::string_view title = "DataOpenNewFile";
     std::error_code ec;

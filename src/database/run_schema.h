@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/engine.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -26,5 +27,11 @@ void DataOpenNewFile(const std::string& fileName);
 // (a ScratchFile's), for a caller that gives it its name itself. Failures
 // are shown titled "DataOpenNewFile" and raise a refusal.
 void DataBuildNewFile(const std::string& path);
+// Makes the writes of a new run's first save (its run options, coefficients
+// and crystals) in the file `path` that DataBuildNewFile built, in one
+// transaction, before the file takes its run's name: a refusal leaves the
+// file as it was built and nothing of the program changed. Failures are
+// shown titled "DataOpenNewFile" and raise a refusal.
+void DataStoreNewFile(const std::string& path, const std::vector<RunFileWrite>& writes);
 
 }  // namespace tarvelin

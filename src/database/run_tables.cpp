@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "base/config_tables.h"
@@ -15,6 +16,7 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/sample_rows.h"
+#include "database/save_take_back.h"
 #include "database/transactions.h"
 
 namespace tarvelin {
@@ -47,14 +49,10 @@ bool Acquired(std::int16_t number) {
     return row != 0;
 }
 
-// Empties the stored list and, unless `keep` is false, stores the run's list.
-void WriteStandards(Database& db, bool keep) {
-    static constexpr std::string_view title = "DataStandard";
+// Empties the stored list and, unless `keep` is false, stores the run's
+// list, inside the caller's transaction.
+void StoreStandards(Database& db, bool keep) {
     const RunStandardTable& list = RunStandardList;
-    // Emptying and refilling the table is one step: a failure half-way
-    // leaves the stored list as it was.
-    Hourglass busy;
-    TransactionGuard tx(title, Files.RunFileName);
     db.Execute("DELETE FROM Standard WHERE StandardNumber <> 0");
     if (keep) {
         Recordset rs = db.OpenTable("Standard");
@@ -65,10 +63,21 @@ void WriteStandards(Database& db, bool keep) {
             rs.Update();
         }
     }
+}
+
+void WriteStandards(Database& db, bool keep) {
+    // Emptying and refilling the table is one step: a failure half-way
+    // leaves the stored list as it was.
+    Hourglass busy;
+    TransactionGuard tx("DataStandard", Files.RunFileName);
+    StoreStandards(db, keep);
     tx.Commit();
 }
 
-void SaveStandards(Database& db) {
+// Whether a save stores the list as it is (true) or empties it (false),
+// asked of the operator when some of its standards have not been acquired
+// yet; none when all are, and nothing is written. Cancel throws Abort.
+std::optional<bool> KeepStandardList() {
     static constexpr std::string_view title = "DataStandard";
     const RunStandardTable& list = RunStandardList;
     std::string missing;
@@ -76,7 +85,7 @@ void SaveStandards(Database& db) {
         if (!Acquired(list.StandardNumbers[i]))
             missing += FormatText(StrNoBlank(static_cast<int>(list.StandardNumbers[i])), FmtA4) + " " +
                        list.StandardNames[i] + std::string(kRunTablesCrLf);
-    if (missing.empty()) return;
+    if (missing.empty()) return std::nullopt;
 
     const MsgBoxAnswer answer = Operator().MsgBox(
         "The following standards have not yet been acquired:" + std::string(kRunTablesCrLf) + missing +
@@ -85,7 +94,7 @@ void SaveStandards(Database& db) {
             "Note: if you are using any virtual standard intensities in this run, " + "you should always click Yes.",
         MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question, title);
     if (answer == MsgBoxAnswer::Cancel) throw Abort{};
-    WriteStandards(db, answer == MsgBoxAnswer::Yes);
+    return answer == MsgBoxAnswer::Yes;
 }
 
 // ---------------------------------------------------------------- crystals
@@ -106,8 +115,8 @@ void LoadCrystals(Database& db, LoadedCrystals& t) {
     }
 }
 
-void SaveCrystals(Database& db) {
-    TransactionGuard tx("DataCrystal", Files.RunFileName);
+// Inside the caller's transaction.
+void WriteCrystals(Database& db) {
     db.Execute("DELETE FROM Crystal WHERE CryMotor > 0");
     Recordset rs = db.OpenTable("Crystal");
     for (int scaler = 1; scaler <= SpectrometerCount(); ++scaler)
@@ -118,6 +127,11 @@ void SaveCrystals(Database& db) {
             rs.Set("CryName", CutText(Tables.CrystalNames[scaler][index], 12));
             rs.Update();
         }
+}
+
+void SaveCrystals(Database& db) {
+    TransactionGuard tx("DataCrystal", Files.RunFileName);
+    WriteCrystals(db);
     tx.Commit();
 }
 
@@ -172,14 +186,13 @@ bool LoadMotors(Database& db, LoadedMotors& t) {
     return true;
 }
 
-void SaveMotors(Database& db) {
+// Inside the caller's transaction.
+void WriteMotors(Database& db) {
     if (MotorSave.RunFileName != Files.RunFileName) MotorSave = {0, Files.RunFileName};
     if (MotorSave.MotorSaveCount == 0) MotorSave.MotorSaveCount = CheckedInt16(InstalledMotorCount());
     // A stored table may hold more rows than there are motors; only motors
     // the program knows can be written back.
     const int count = std::min<int>(MotorSave.MotorSaveCount, MAXMOTOR);
-
-    TransactionGuard tx("DataMotor", Files.RunFileName);
     db.Execute("DELETE FROM Motor WHERE MotNumber > 0");
     Recordset rs = db.OpenTable("Motor");
     for (int m = 1; m <= count; ++m) {
@@ -190,6 +203,11 @@ void SaveMotors(Database& db) {
         rs.Set("MotUnitsToAngstromMicron", Tables.MotUnitsToAngstromMicron[m]);
         rs.Update();
     }
+}
+
+void SaveMotors(Database& db) {
+    TransactionGuard tx("DataMotor", Files.RunFileName);
+    WriteMotors(db);
     tx.Commit();
 }
 
@@ -221,8 +239,8 @@ void LoadCoefficients(Database& db, CoefficientTable& t) {
             }
 }
 
-void SaveCoefficients(Database& db) {
-    TransactionGuard tx("DataCoefficient", Files.RunFileName);
+// Inside the caller's transaction.
+void WriteCoefficients(Database& db) {
     db.Execute("DELETE FROM Coefficient WHERE CoeMotor > 0");
     Recordset rs = db.OpenTable("Coefficient");
     for (int k = 0; k < MAXRAY; ++k)
@@ -241,6 +259,11 @@ void SaveCoefficients(Database& db) {
                 rs.Set("CoeCoefficient3", c3);
                 rs.Update();
             }
+}
+
+void SaveCoefficients(Database& db) {
+    TransactionGuard tx("DataCoefficient", Files.RunFileName);
+    WriteCoefficients(db);
     tx.Commit();
 }
 
@@ -256,10 +279,38 @@ void DataStandard(std::int16_t mode) {
         RunStandardList = std::move(loaded);
         return;
     }
-    WithRunDatabase(title, [&](Database& db) {
-        if (mode == 2) SaveStandards(db);
-        if (mode == 3) WriteStandards(db, true);
-    }, false);
+    const std::optional<bool> keep = mode == 2 ? KeepStandardList() : std::optional<bool>(mode == 3);
+    if (!keep) return;
+    WithRunDatabase(title, [&](Database& db) { WriteStandards(db, *keep); }, false);
+}
+
+RunFileWrite DataStandardWrite() {
+    if (!RunFileHas("Standard")) return {"DataStandard", [](Database&) {}};
+    const std::optional<bool> keep = KeepStandardList();
+    return {"DataStandard", [keep](Database& db) {
+                // The list is the program's own: a refused save leaves it as it is.
+                if (keep && !SaveTakingBack()) StoreStandards(db, *keep);
+            }};
+}
+
+RunFileWrite DataMotorWrite() {
+    return {"DataMotor", [](Database& db) {
+                if (!SaveTakingBack()) WriteMotors(db);
+            }};
+}
+
+RunFileWrite DataCrystalWrite() {
+    if (!RunFileHas("Crystal")) return {"DataCrystal", [](Database&) {}};
+    return {"DataCrystal", [](Database& db) {
+                if (!SaveTakingBack()) WriteCrystals(db);
+            }};
+}
+
+RunFileWrite DataCoefficientWrite() {
+    if (!RunFileHas("Coefficient")) return {"DataCoefficient", [](Database&) {}};
+    return {"DataCoefficient", [](Database& db) {
+                if (!SaveTakingBack()) WriteCoefficients(db);
+            }};
 }
 
 void DataCrystal(std::int16_t mode) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "database/run_file_write.h"
+
 namespace tarvelin {
 
 // How many motors the next save of the motor table writes, and the run file
@@ -37,5 +39,14 @@ void DataMotor(std::int16_t mode);
 // 1 replaces the wavelength calibration coefficients by the run's; 2 stores
 // the non-zero ones. Only runs above 5.32 have them.
 void DataCoefficient(std::int16_t mode);
+
+// The same stores (mode 2) as writes of a save that writes several tables
+// in one transaction (DataReplaceSamples, DataStoreNewFile). The standard
+// list's question is asked when the write is made, before any transaction
+// begins; a run without the table writes nothing.
+RunFileWrite DataStandardWrite();
+RunFileWrite DataMotorWrite();
+RunFileWrite DataCrystalWrite();
+RunFileWrite DataCoefficientWrite();
 
 }  // namespace tarvelin

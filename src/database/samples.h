@@ -111,6 +111,9 @@ void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleR
 // Mode 1 deletes and 2 undeletes the line of run-wide number `number`; mode
 // 3 deletes and 4 undeletes every line of the sample at run row `number`.
 void DataChangeStatus(std::int16_t mode, std::int16_t number);
+// The same for several lines or samples in one transaction: every one is
+// found first, and a failure changes none.
+void DataChangeStatuses(std::int16_t mode, const std::vector<std::int16_t>& numbers);
 
 // Windows that list the run's samples (Analyze, Plot) subscribe here: when a
 // line is stored outside an analysis, each subscriber refreshes its list (if

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -26,7 +27,7 @@ namespace {
 // Deletes the rows and reloads the list by the type of the last deleted.
 void DeleteAndReload(const std::vector<std::int16_t>& rows, PositionView& view) {
     std::int16_t type = 0;
-    for (const std::int16_t row : rows) PositionDeleteSample(row, type);
+    PositionDeleteSamples(rows, type);
     try {
         FiducialDeleteUnreferenced();
     } catch (const Abort&) {
@@ -39,11 +40,11 @@ void DeleteAndReload(const std::vector<std::int16_t>& rows, PositionView& view) 
 
 void AutomateGetConditions(PositionView& view) {
     static constexpr std::string_view title = "AutomateGetConditions";
-    const bool run = !Files.RunFileName.empty();
-    if (run) DataRun(1);
+    std::optional<RunOptionsEdit> edit;
+    if (!Files.RunFileName.empty()) edit.emplace();
     // The window loads the run's defaults as it opens.
     ShowWindowOrStop("FormCOND", "default conditions window", title);
-    if (run) DataRun(2);
+    if (edit) edit->Store();
     const ProgramSettings& s = Settings;
     std::string text = "Conditions (TKCS) " + Str(s.DefaultTakeOff) + ", " + Str(s.DefaultKiloVolts) + ", " +
                        Str(s.DefaultBeamCurrent) + ", " + Str(s.DefaultBeamSize) + ", loaded.\r\n";
@@ -148,8 +149,8 @@ void AutomateDeletePositions(PositionSampleRecord& sample, const std::vector<int
     for (const int r : gridRows)
         if (r >= 1 && r <= view.GridPointRows())
             numbers.push_back(static_cast<std::int16_t>(std::lround(Val(view.GridRow(r)[0]))));
-    for (const std::int16_t n : numbers)
-        if (n > 0) PositionDeleteSamplePositions(row, n);
+    std::erase_if(numbers, [](std::int16_t n) { return n <= 0; });
+    if (!numbers.empty()) PositionDeleteSamplePoints(row, numbers);
     for (PositionLabel l : {PositionLabel::Conditions, PositionLabel::Setups, PositionLabel::FileSetups,
                             PositionLabel::MultipleSetups})
         view.SetLabel(l, "");

@@ -79,8 +79,8 @@ void ReadSet(std::int16_t set) {
 }
 
 // The set number the edited points are written to: the set itself, or, when
-// the open run holds it with other coordinates, a new set that becomes the
-// current one and the working set's (" (Modified)").
+// the open run holds it with other coordinates, a new set (which becomes the
+// current one and the working set's once written).
 std::int16_t ProtectedSet(std::int16_t set, std::string_view title) {
     if (!RunOpen() || set <= 0 || !DataFiducialsAreDifferent(set, FiducialWork.FiducialNewPoints)) return set;
     Operator().MsgBox(
@@ -90,11 +90,7 @@ std::int16_t ProtectedSet(std::int16_t set, std::string_view title) {
             "to be in error. Therefore a new fiducial set will automatically be created and selected to reference "
             "subsequent unknown and wavescan sample positions.",
         MsgBoxStyle::Information, title);
-    const std::int16_t newSet = NewSetNumber();
-    FiducialWork.FiducialEditDescription += " (Modified)";
-    FiducialWork.FiducialEditSetNumber = newSet;
-    RunOptions.FiducialSetNumber = newSet;
-    return newSet;
+    return NewSetNumber();
 }
 
 // Writes the working set's new points under the protection rule, with the
@@ -103,8 +99,14 @@ std::int16_t ProtectedSet(std::int16_t set, std::string_view title) {
 void WriteProtected(std::int16_t set, std::string_view title, const FiducialTransform* transform,
                     FiducialSetView& view, PositionView* automate) {
     const std::int16_t target = ProtectedSet(set, title);
-    PositionFiducialReplace(set, target, FiducialWork.FiducialEditDescription, FiducialWork.FiducialNewPoints,
-                            transform);
+    const std::string description =
+        FiducialWork.FiducialEditDescription + (target != set ? " (Modified)" : std::string());
+    PositionFiducialReplace(set, target, description, FiducialWork.FiducialNewPoints, transform);
+    // Stored: the new set is now the current one and the working set's; a
+    // refused write left both, and the description, as they were.
+    FiducialWork.FiducialEditDescription = description;
+    FiducialWork.FiducialEditSetNumber = target;
+    RunOptions.FiducialSetNumber = target;
     FiducialUpdateSets(view);
     if (target != set && automate) PositionLoadList(static_cast<std::int16_t>(automate->OptionType()), *automate);
 }

@@ -369,7 +369,9 @@ void AutomateImportFile(PositionSampleRecord& sample, PositionRecord& point, Pos
         if (answer == MsgBoxAnswer::Cancel) return;
         if (answer == MsgBoxAnswer::Yes) {
             std::int16_t type = 0;
-            for (int i = 0; i < view.ListCount(); ++i) PositionDeleteSample(view.ListItem(i).Data, type);
+            std::vector<std::int16_t> rows;
+            for (int i = 0; i < view.ListCount(); ++i) rows.push_back(view.ListItem(i).Data);
+            PositionDeleteSamples(rows, type);
             PositionUpdateOption(view.OptionType(), view);
         }
     }

@@ -27,6 +27,7 @@
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "physics/conversions.h"
 #include "physics/element_checks.h"
 #include "physics/line_results.h"
@@ -944,6 +945,9 @@ void PlotGetData(int mode, int code, PlotSession& session) {
         GraphProcedure()(changed, code, c.CheckDataPointLabels && labels, wavescan, channel, xAxisKind, errorBars, data,
                        sample, offPeaks);
     if (!cancelled && changed && channel > 0) {
+        // The off-peaks the operator moved on the graph are the program's
+        // only once stored: a refusal puts the current parameters back.
+        const SaveScope scope;
         CurrentParameters.CurHiPeak[channel] = offPeaks.HiPeak;
         CurrentParameters.CurLoPeak[channel] = offPeaks.LoPeak;
         CurrentParameters.CurWaveScanHiPeak[channel] = offPeaks.WaveScanHiPeak;

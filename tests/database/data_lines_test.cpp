@@ -8,6 +8,7 @@
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "database/transactions.h"
+#include "plain_sqlite.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 
@@ -254,6 +255,58 @@ TEST_F(DataLinesTest, DeletingAndUndeletingLinesAndSamples) {
     DataChangeStatus(1, 1);
     DataGetMDBSample(row_, sample_);
     EXPECT_EQ(sample_.GoodDataRows, 2);
+}
+
+// Several lines change status together or not at all: a line the run does
+// not have, or a refused write, leaves every line and the sample's deleted
+// flag as they were, with one box shown once the write has rolled back.
+TEST_F(DataLinesTest, SeveralLinesChangeStatusInOneTransaction) {
+    for (int i = 0; i < 3; ++i) Store(AppendLine(sample_));
+    const auto statuses = [&] {
+        return test::PlainSqlite(Files.RunFileName).Rows("SELECT Number, Status FROM Line ORDER BY Number");
+    };
+    const std::vector<std::string> before = statuses();
+    ASSERT_EQ(before, (std::vector<std::string>{"1|-1", "2|-1", "3|-1"}));
+    struct Case {
+        const char* name;
+        std::vector<std::int16_t> numbers;
+        bool refused;  // the Line table refuses every update
+        std::string box;
+    };
+    const Case cases[] = {
+        {"a line the run does not have", {1, 999, 3}, false, " Line 999 not found in " + Files.RunFileName},
+        {"the Line table refused", {1, 2, 3}, true, "locked in " + Files.RunFileName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused)
+            test::PlainSqlite(Files.RunFileName)
+                .Exec("CREATE TRIGGER refuseLine BEFORE UPDATE ON Line BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        op().boxes.clear();
+        bool pendingUnderBox = false;
+        op().onBox = [&](const test::ShownBox&) { pendingUnderBox |= Transactions.TransactionPendingFlag != 0; };
+        EXPECT_THROW(
+            [&] {
+                const SaveScope scope;
+                DataChangeStatuses(1, c.numbers);
+            }(),
+            Abort);
+        op().onBox = nullptr;
+        EXPECT_FALSE(pendingUnderBox) << "the box waits for the rollback";
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].text, c.box);
+        EXPECT_EQ(statuses(), before);
+        EXPECT_FALSE(SampleIndex.SampleDeletedFlags[row_]);
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+        if (c.refused) test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseLine");
+    }
+    // Without a refusal all of them land, and the sample has no good line left.
+    DataChangeStatuses(1, {1, 2, 3});
+    EXPECT_EQ(statuses(), (std::vector<std::string>{"1|0", "2|0", "3|0"}));
+    EXPECT_TRUE(SampleIndex.SampleDeletedFlags[row_]);
+    DataChangeStatuses(2, {3, 1});
+    EXPECT_EQ(statuses(), (std::vector<std::string>{"1|-1", "2|0", "3|-1"}));
+    EXPECT_FALSE(SampleIndex.SampleDeletedFlags[row_]);
 }
 
 TEST_F(DataLinesTest, SampleListsAreRefreshedWhenALineIsStoredOutsideAnAnalysis) {

@@ -333,6 +333,40 @@ TEST_F(PositionSamplesTest, DeletingPointsKeepsTheOthersNumbersAndTheLastTakesTh
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
 }
 
+// Several samples, or several points of one, go in one transaction: a row
+// or a table that refuses leaves every one of them in the file; without the
+// refusal all go.
+TEST_F(PositionSamplesTest, SeveralSamplesOrPointsAreDeletedTogetherOrNotAtAll) {
+    for (std::int16_t row = 1; row <= 3; ++row) {
+        PositionAddSample(row, Sample(row == 3 ? 3 : 2, row));
+        for (std::int16_t i = 1; i <= 3; ++i) PositionAddPosition(row, i, Point(10.0f * i + row, -1.0f * i));
+    }
+    std::int16_t type = 0;
+    ExpectRefused([&] { PositionDeleteSamples({1, 7, 3}, type); }, "PositionDeleteSample",
+                  "Position sample is not found in " + File());
+    EXPECT_EQ(type, 0);
+    for (const char* table : {"Sample", "Position"}) {
+        SCOPED_TRACE(std::string(table) + " refused");
+        ASSERT_TRUE(PlainSqlite(File()).Exec(std::string("CREATE TRIGGER refuseDrop BEFORE DELETE ON ") + table +
+                                             " BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+        ExpectRefused([&] { PositionDeleteSamples({1, 3}, type); }, "PositionDeleteSample", "");
+        EXPECT_EQ(type, 0);
+        if (std::string(table) == "Position")
+            ExpectRefused([&] { PositionDeleteSamplePoints(2, {1, 3}); }, "PositionDeleteSamplePositions", "");
+        ASSERT_TRUE(PlainSqlite(File()).Exec("DROP TRIGGER refuseDrop"));
+    }
+    PositionDeleteSamplePoints(2, {3, 1});
+    EXPECT_EQ(PositionGetNumberOfRows(2), 1);
+    PositionRecord left;
+    PositionGetPosition(2, 0, left);
+    EXPECT_EQ(left.StageX, 22);
+    PositionDeleteSamples({1, 3}, type);
+    EXPECT_EQ(type, 3) << "the last row's type";
+    EXPECT_EQ(PlainSqlite(File()).Rows("SELECT RowOrder FROM Sample WHERE RowOrder <> 0 ORDER BY RowOrder"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(PlainSqlite(File()).Rows("SELECT DISTINCT PosToRow FROM Position"), std::vector<std::string>{"2"});
+}
+
 TEST_F(PositionSamplesTest, ABoundarySaveThatFailsPartWayKeepsThePreviousBoundary) {
     PositionAddSample(1, Sample(2, 1));
     PositionPointArrays old{{0, 10, 10}, {0, 0, 10}, {1, 2, 3}, {0, 0, 0}};  // X, Y, Z, W

@@ -832,6 +832,11 @@ TEST_F(FiducialSetsTest, AFailedMoveOfThePositionsLeavesTheSetAndItsSamplesAsThe
     EXPECT_THROW(FiducialVerify(view, &automate), Abort);
     EXPECT_EQ(LastBox().text, "Bad coordinate transformation, the positions will not be transformed");
     EXPECT_EQ(Dump(), before);
+    // The run holds the set otherwise, so the points were to go to a new
+    // set: refused, the current set and the working set's are still set 2.
+    EXPECT_EQ(RunOptions.FiducialSetNumber, 2);
+    EXPECT_EQ(FiducialWork.FiducialEditSetNumber, 2);
+    EXPECT_EQ(FiducialWork.FiducialEditDescription, "Mount B");
 }
 
 TEST_F(FiducialSetsTest, DeleteRefusesASetInUse) {

@@ -21,6 +21,8 @@
 #include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/digitized_points.h"
+#include "database/plain_sqlite.h"
+#include "database/transactions.h"
 #include "export_fixture.h"
 #include "reports/plot_files.h"
 #include "support/comma_locale.h"
@@ -595,6 +597,55 @@ TEST_F(PlotTest, OffPeaksMovedOnAWavescanGraphAreStoredAfterOkOnly) {
             EXPECT_FLOAT_EQ(after.second, after.first + 70);
         }
     }
+}
+
+// Off-peaks moved on the graph whose save the run refuses: the file and the
+// program's current parameters stay as the file holds them, and one box
+// names the refusal once the write has rolled back.
+TEST_F(PlotTest, OffPeaksWhoseSaveIsRefusedLeaveTheProgramAsTheFileHoldsThem) {
+    ExportSample scan = Unknown(1, "Scan").Lines(5);
+    scan.type = 3;
+    BuildRun({Unknown(1, "Steel"), scan});
+    Load(3);
+    ChooseX("Ni (3) Spectrometer");
+    ChooseY({"Ni (3) Wavescan Counts"});
+    const auto current = [] {
+        test::PlainSqlite file(Files.RunFileName);
+        return file.Rows("SELECT * FROM \"Current\" ORDER BY rowid");
+    };
+    onGraph = [&](bool& changed, PlotOffPeaks& offPeaks) {
+        offPeaks.HiPeak = offPeaks.WaveScanHiPeak + 100;
+        offPeaks.WaveScanHiPeak = offPeaks.HiPeak + 70;
+        changed = true;
+        return false;
+    };
+    ASSERT_TRUE(test::PlainSqlite(Files.RunFileName)
+                    .Exec("CREATE TRIGGER refuseAdd BEFORE INSERT ON \"Current\" BEGIN SELECT RAISE(ABORT, 'locked'); "
+                          "END; CREATE TRIGGER refuseEdit BEFORE UPDATE ON \"Current\" BEGIN SELECT RAISE(ABORT, "
+                          "'locked'); END; CREATE TRIGGER refuseDrop BEFORE DELETE ON \"Current\" BEGIN SELECT "
+                          "RAISE(ABORT, 'locked'); END"));
+    const std::vector<std::string> before = current();
+    op().boxes.clear();
+    bool pendingUnderBox = false;
+    op().onBox = [&](const test::ShownBox&) { pendingUnderBox |= Transactions.TransactionPendingFlag != 0; };
+    EXPECT_FALSE(Output());
+    op().onBox = nullptr;
+    EXPECT_FALSE(pendingUnderBox) << "the box waits for the rollback";
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "locked in " + Files.RunFileName);
+    EXPECT_EQ(current(), before);
+    const auto held = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    SampleRecord s;
+    DataGetMDBSample(rows, s);
+    DataCurrent(1, s);
+    EXPECT_TRUE(*held == CurrentParameters) << "the program's current parameters are the file's";
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+
+    // Without the refusal the same OK stores them.
+    ASSERT_TRUE(
+        test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseAdd; DROP TRIGGER refuseEdit; DROP TRIGGER refuseDrop"));
+    ASSERT_TRUE(Output());
+    EXPECT_NE(current(), before);
 }
 
 // ---------------------------------------------------------------- window state

@@ -1,5 +1,5 @@
 // Writing a background model chosen over a wavescan graph into the chosen
-// samples: only after OK, each sample on its own, failures named by sample.
+// samples: only after OK, all of them in one transaction.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include "database/run_fixture.h"
 #include "database/sample_builder.h"
 #include "database/samples.h"
+#include "database/transactions.h"
+#include "database/plain_sqlite.h"
 #include "reports/plot_update.h"
 
 namespace tarvelin {
@@ -123,17 +125,62 @@ TEST_F(PlotUpdateTest, EachModelWritesOnlyItsOwnParameters) {
     }
 }
 
-TEST_F(PlotUpdateTest, AFailedSampleIsNamedAndTheOthersAreStillWritten) {
-    ModelChoice.ModelSampleRows = {9, 1, 3};
-    EXPECT_THROW(PlotUpdateSlopePolynomial(), Abort);
-    ASSERT_FALSE(op().boxes.empty());
-    EXPECT_EQ(op().boxes.back().title, "PlotUpdateSlopePolynomial");
-    EXPECT_EQ(op().boxes.back().text,
-              "The background model was not written to the samples of run rows 9; every other sample was updated");
+// The chosen samples take the model in one transaction: a sample the run
+// cannot give, or a table that refuses the write, leaves every one of them as
+// it was, with one box shown once the write has rolled back; without the
+// refusal all of them take it.
+TEST_F(PlotUpdateTest, TheSamplesTakeTheModelTogetherOrNotAtAll) {
+    const auto tables = [] {
+        test::PlainSqlite file(Files.RunFileName);
+        std::string out;
+        for (const char* t : {"Sample", "Element", "Line", "Count"})
+            for (const std::string& r : file.Rows(std::string("SELECT * FROM \"") + t + "\" ORDER BY rowid"))
+                out += std::string(t) + ": " + r + "\n";
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::int16_t> rows;
+        const char* refused;  // a table that refuses every change, or none
+    };
+    const Case cases[] = {
+        {"a row the run does not have", {1, 9, 3}, nullptr},
+        {"the Sample table refused", {1, 3}, "Sample"},
+        {"the Element table refused", {1, 3}, "Element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused)
+            test::PlainSqlite(Files.RunFileName)
+                .Exec(std::string("CREATE TRIGGER refuseAdd BEFORE INSERT ON \"") + c.refused +
+                      "\" BEGIN SELECT RAISE(ABORT, 'locked'); END; CREATE TRIGGER refuseDrop BEFORE DELETE ON \"" +
+                      c.refused + "\" BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        const std::string before = tables();
+        const auto index = std::make_unique<SampleIndexTable>(SampleIndex);
+        ModelChoice.ModelSampleRows = c.rows;
+        op().boxes.clear();
+        bool pendingUnderBox = false;
+        op().onBox = [&](const test::ShownBox&) { pendingUnderBox |= Transactions.TransactionPendingFlag != 0; };
+        EXPECT_THROW(PlotUpdateSlopePolynomial(), Abort);
+        op().onBox = nullptr;
+        EXPECT_FALSE(pendingUnderBox) << "the box waits for the rollback";
+        EXPECT_EQ(op().boxes.size(), 1u);
+        if (c.refused) {
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes[0].text, "locked in " + Files.RunFileName);
+        }
+        EXPECT_EQ(tables(), before);
+        EXPECT_TRUE(SampleIndex == *index);
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+        EXPECT_EQ(op().hourglassDepth, 0);
+        if (c.refused) test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseAdd; DROP TRIGGER refuseDrop");
+    }
+    ModelChoice.ModelSampleRows = {1, 3};
+    op().boxes.clear();
+    PlotUpdateSlopePolynomial();
+    EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Load(1).ElmOffPeakCorrectionType[1], 7);
     EXPECT_EQ(Load(3).ElmOffPeakCorrectionType[1], 7);
-    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
-    EXPECT_EQ(op().hourglassDepth, 0);
 }
 
 }  // namespace
