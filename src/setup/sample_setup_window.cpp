@@ -18,7 +18,9 @@
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/sample_setups.h"
+#include "database/current_parameters.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "physics/type_helpers.h"
 #include "setup/new_sample.h"
 
@@ -202,7 +204,13 @@ void SetupSampleSave() {
     SetupRunGetSelectedSetup();
     RunTimeGuard("SetupSampleSave", [&] {
         SampleRecord& s = w.SetupSampleWorkSample;
+        // The setup's parameters and conditions become the run's current
+        // parameters and defaults with the save that stores them: a refused
+        // save leaves the program's as the file holds them.
+        const SaveScope scope;
         ElementEditorUpdateCurrent(s);
+        // The current parameters are kept by the channels as the setup has them.
+        const auto taken = std::make_unique<SampleRecord>(s);
         s.Types = w.SavedTypes;
         s.Numbers = w.SavedNumbers;
         s.Sets = w.SavedSets;
@@ -217,6 +225,7 @@ void SetupSampleSave() {
         Settings.DefaultBeamSize = s.BeamSizes;
         Settings.ColumnConditionMethod = s.ColumnConditionMethods;
         Settings.ColumnConditionString = s.ColumnConditionStrings;
+        DataReplaceSamples({}, {DataCurrentWrite(*taken), DataRunWrite()});
     });
 }
 

@@ -20,8 +20,8 @@ namespace {
 // Another run with, by row: standard 12 at 15 kV, standard 14 at 20 kV, an
 // unknown, and a second, newer set of standard 12 at 15 kV.
 // Reads every standard as it is, as a walk that leaves none out.
-bool ReadEvery(const std::string&, const std::function<void()>& read) {
-    read();
+bool ReadEvery(const std::string&, std::string_view, const std::function<void()>& work) {
+    work();
     return true;
 }
 
