@@ -355,9 +355,12 @@ void AcquireFinishLine(AcquireRecords& records) {
     }
     RunTimeGuard(title, [&] {
         if (sample.Types == 2 && SpecialAcquisition.SelfCalibrationVolatileFlag && sample.DataRows == 1) {
-            VolatileUpdateSelfCalibration();
+            // The sample calibrated on itself and marked so, as one save.
+            const auto marked = std::make_unique<SampleRecord>(sample);
+            marked->VolatileAcquisitionTypes = 1;
+            const SaveScope scope;
+            VolatileUpdateSelfCalibration({DataVolatileUpdateAcquisitionFlagWrite(*marked)});
             sample.VolatileAcquisitionTypes = 1;
-            DataVolatileUpdateAcquisitionFlag(sample);
         }
         AcquireUpdateSample(row, sample);
         DataGetMDBSample(row, sample);
