@@ -370,8 +370,10 @@ namespace {
 void NewFileSetupTakeOtherRun(const std::string& otherFile) {
     SampleRecord& w = NewSample.NewWorkingSample;
     auto& options = RunOptions;
-    // The run as it is, for the undo of a sample that is then not made.
-    FileSetupUndo undo = RunAsItIs();
+    // The run as it is, for the undo of a sample that is then not made,
+    // unless a setup applied before for the same sample keeps it already.
+    std::optional<FileSetupUndo> undo;
+    if (!PendingUndo()) undo = RunAsItIs();
     const SaveScope scope;
     {
         RunFileSwitch other;
@@ -394,7 +396,7 @@ void NewFileSetupTakeOtherRun(const std::string& otherFile) {
     Settings.AutoAnalyzeFlag = false;
     DataReplaceSamples({}, {DataCurrentWrite(w), DataMANWrite(w), DataRunWrite(), DataMACAPFWrite(EmpiricalKind::MAC),
                             DataMACAPFWrite(EmpiricalKind::APF)});
-    KeepRunForUndo(std::move(undo));
+    if (undo) KeepRunForUndo(std::move(*undo));
 }
 
 }  // namespace
