@@ -451,6 +451,36 @@ TEST_F(RefusedSaves, ARollbackAfterACommitInOneScopePutsBackOnlyWhatCameAfterIt)
     EXPECT_EQ(Settings.DefaultKiloVolts, 20) << "the file keeps the commit";
 }
 
+// A save that adds standards to the run's list (a file setup brings the
+// other run's) and is refused leaves the list as it was; committed, the
+// list keeps them.
+TEST_F(RefusedSaves, ARefusedSaveLeavesTheRunsStandardListAsItWas) {
+    const auto list = std::make_unique<RunStandardTable>(RunStandardList);
+    const auto addStandard = [] {
+        const int n = ++RunStandardList.NumberOfStandards;
+        RunStandardList.StandardNumbers[n] = 730;
+        RunStandardList.StandardNames[n] = "Added by the save";
+    };
+    Refuse("Run");
+    op().boxes.clear();
+    EXPECT_THROW(([&] {
+                     const SaveScope scope;
+                     addStandard();
+                     DataReplaceSamples({}, {DataRunWrite()});
+                 })(),
+                 Abort);
+    EXPECT_TRUE(RunStandardList == *list);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DataRun: locked in " + Files.RunFileName});
+    Allow();
+    {
+        const SaveScope scope;
+        addStandard();
+        DataReplaceSamples({}, {DataRunWrite()});
+    }
+    ASSERT_EQ(RunStandardList.NumberOfStandards, list->NumberOfStandards + 1);
+    EXPECT_EQ(RunStandardList.StandardNumbers[RunStandardList.NumberOfStandards], 730);
+}
+
 // A sample another command adds while the refusal's box is up stays in the
 // index and the run: the scope has put back before the box.
 TEST_F(RefusedSaves, ASampleAddedUnderTheRefusalsBoxIsKept) {
