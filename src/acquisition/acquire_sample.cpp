@@ -333,34 +333,34 @@ void AcquireSaveData(std::int16_t motor, SampleRecord& sample) {
 void AcquireFinishLine(AcquireRecords& records) {
     SampleRecord& sample = records.WorkingSample;
     constexpr std::string_view title = "AcquireDoSample";
-    const std::int16_t lastLine = SampleIndex.LastLineNumber;
     const auto rows = sample.DataRows, good = sample.GoodDataRows;
-    AcquireSaveData(0, sample);
-    const std::int16_t row = SampleGetRowOfSample(sample);
-    // Until the line is in the run, the counters stay as they were.
-    const auto takeBack = [&] {
-        SampleIndex.LastLineNumber = lastLine;
-        sample.DataRows = rows;
-        sample.GoodDataRows = good;
-    };
-    if (row == 0) {
-        takeBack();
-        AcquireSampleWarn(title,
-                          "The sample " + sample.Names +
-                              " is no longer in the run; its new data line could not be stored and the acquisition was "
-                              "stopped");
-    }
+    std::int16_t row = 0;
     try {
+        // The line number the line takes and the line are one save: a
+        // refusal leaves the run's line count as the file holds it.
+        const SaveScope scope;
+        AcquireSaveData(0, sample);
+        row = SampleGetRowOfSample(sample);
+        if (row == 0)
+            AcquireSampleWarn(title, "The sample " + sample.Names +
+                                         " is no longer in the run; its new data line could not be stored and the "
+                                         "acquisition was stopped");
         DataAddMDBLineWithCounts(row, sample.DataRows, sample);
     } catch (const Abort&) {
-        takeBack();
+        // Until the line is in the run, the sample's line counts stay as
+        // they were.
+        sample.DataRows = rows;
+        sample.GoodDataRows = good;
         throw;
     }
     RunTimeGuard(title, [&] {
         if (sample.Types == 2 && SpecialAcquisition.SelfCalibrationVolatileFlag && sample.DataRows == 1) {
-            VolatileUpdateSelfCalibration();
+            // The sample calibrated on itself and marked so, as one save.
+            const auto marked = std::make_unique<SampleRecord>(sample);
+            marked->VolatileAcquisitionTypes = 1;
+            const SaveScope scope;
+            VolatileUpdateSelfCalibration({DataVolatileUpdateAcquisitionFlagWrite(*marked)});
             sample.VolatileAcquisitionTypes = 1;
-            DataVolatileUpdateAcquisitionFlag(sample);
         }
         AcquireUpdateSample(row, sample);
         DataGetMDBSample(row, sample);

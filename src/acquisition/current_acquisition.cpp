@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/sample_rows.h"
+#include "database/transactions.h"
 #include "physics/spectrometer_positions.h"
 
 namespace tarvelin {
@@ -57,6 +58,9 @@ std::string Element(const SampleRecord& s, int i) { return s.Symbol[i] + " " + s
 }  // namespace
 
 void CurrentUpdateCurrent(SampleRecord& sample) {
+    // The sample's parameters become the program's with the save that
+    // stores them.
+    const SaveScope scope;
     CurrentTakeSample(sample);
     DataCurrent(2, sample);
 }

@@ -711,7 +711,6 @@ void GetElmSetElmSave() {
 
     ed.ElementWorkSample = std::move(s);
     for (auto& commit : commits) commit();
-    if (gApfSwitched) RunOptions.UseAPFOption = 1;
     GetElmUpdate(c);
 }
 

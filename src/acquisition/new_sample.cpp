@@ -1,6 +1,7 @@
 #include "acquisition/new_sample.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -49,26 +50,29 @@ namespace tarvelin {
 namespace {
 
 // What the setups applied for a new sample wrote into the open run, kept
-// until the sample exists.
+// until the sample exists: the tables as the run held them, and the current
+// parameters of the channels in hand, which no table read gives back whole.
 struct FileSetupUndo {
     RunTablesSnapshot Tables;
-    RunOptionSet Options;
-    bool AutoAnalyzeFlag = false;
+    std::unique_ptr<CurrentParameterArrays> Current;
 };
 std::optional<FileSetupUndo>& PendingUndo() {
     static std::optional<FileSetupUndo> undo;
     return undo;
 }
 
-// Keeps what the open run holds, for the case the sample the setups are
-// applied for is not made (the first setup applied keeps it).
+FileSetupUndo RunAsItIs() {
+    return {DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"}),
+            std::make_unique<CurrentParameterArrays>(CurrentParameters)};
+}
+
+// Keeps `undo` for the case the sample the setups are applied for is not
+// made; the first setup applied keeps it.
+void KeepRunForUndo(FileSetupUndo undo) {
+    if (!PendingUndo()) PendingUndo() = std::move(undo);
+}
 void KeepRunForUndo() {
-    if (PendingUndo()) return;
-    FileSetupUndo undo;
-    undo.Tables = DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"});
-    undo.Options = RunOptions;
-    undo.AutoAnalyzeFlag = Settings.AutoAnalyzeFlag;
-    PendingUndo() = std::move(undo);
+    if (!PendingUndo()) KeepRunForUndo(RunAsItIs());
 }
 
 const char* const kChangedWarning =
@@ -357,29 +361,24 @@ void NewCombined(SampleRecord& sample, SampleRecord& scratch) {
 
 // ---- F: file setups ----
 
-void NewFileSetupLoad(std::int16_t mode) {
-    constexpr std::string_view title = "NewFileSetupLoad";
+namespace {
+
+// Reads the other run's parameters for the working sample's channels, its
+// MAN assignments, run options, standards and empirical values, and stores
+// them into the open run as one save: a refusal leaves the run and every
+// program value as they were.
+void NewFileSetupTakeOtherRun(const std::string& otherFile) {
     SampleRecord& w = NewSample.NewWorkingSample;
-    if (mode == 0) AskChanged("file setup", title);
     auto& options = RunOptions;
-    // Reading the other run replaces the open run's options in memory, and
-    // saving them replaces its tables.
-    KeepRunForUndo();
+    // The run as it is, for the undo of a sample that is then not made,
+    // unless a setup applied before for the same sample keeps it already.
+    std::optional<FileSetupUndo> undo;
+    if (!PendingUndo()) undo = RunAsItIs();
+    const SaveScope scope;
     {
         RunFileSwitch other;
-        if (mode == 1) {
-            std::string user, fileTitle;
-            std::int16_t row = options.FileSetupNumber;
-            DataFileSetupLoad(options.FileSetupName, user, fileTitle, row, w);
-        } else {
-            SetupRunWindow.SetupRunMode = 1;
-            const bool chosen = ShowChooser("FormSETUPRUN", "file setup window", title);
-            other.Restore();
-            if (!chosen) throw Abort{};
-        }
         // The pending setups are the program's, not a run's: reading the
         // other run's options must not replace them.
-        const std::string otherFile = RunOptions.FileSetupName;
         const RunOptionSet chosenPending = options;
         other.PointAt(otherFile, FileInfoGetVersion(otherFile, "TARVELIN"));
         DataCurrent(1, w);
@@ -394,13 +393,33 @@ void NewFileSetupLoad(std::int16_t mode) {
         options.MultipleSetupCount = chosenPending.MultipleSetupCount;
         options.MultipleSetupNumbers = chosenPending.MultipleSetupNumbers;
     }
-
     Settings.AutoAnalyzeFlag = false;
-    DataCurrent(2, w);
-    DataMAN(2, w);
-    DataRun(2);
-    DataMACAPF(2, EmpiricalKind::MAC);
-    DataMACAPF(2, EmpiricalKind::APF);
+    DataReplaceSamples({}, {DataCurrentWrite(w), DataMANWrite(w), DataRunWrite(), DataMACAPFWrite(EmpiricalKind::MAC),
+                            DataMACAPFWrite(EmpiricalKind::APF)});
+    if (undo) KeepRunForUndo(std::move(*undo));
+}
+
+}  // namespace
+
+void NewFileSetupLoad(std::int16_t mode) {
+    constexpr std::string_view title = "NewFileSetupLoad";
+    SampleRecord& w = NewSample.NewWorkingSample;
+    if (mode == 0) AskChanged("file setup", title);
+    auto& options = RunOptions;
+    {
+        RunFileSwitch other;
+        if (mode == 1) {
+            std::string user, fileTitle;
+            std::int16_t row = options.FileSetupNumber;
+            DataFileSetupLoad(options.FileSetupName, user, fileTitle, row, w);
+        } else {
+            SetupRunWindow.SetupRunMode = 1;
+            const bool chosen = ShowChooser("FormSETUPRUN", "file setup window", title);
+            other.Restore();
+            if (!chosen) throw Abort{};
+        }
+    }
+    NewFileSetupTakeOtherRun(RunOptions.FileSetupName);
 
     NewSample.NewFileSetupLoadedFlag = true;
     NewFileSetupLoadStandardData(mode);
@@ -420,8 +439,8 @@ void NewFileSetupLoadStandardData(std::int16_t mode) {
         if (answer == MsgBoxAnswer::No) return;
     }
     bool loaded = false;
-    // A standard of the other run that cannot be read is named and the
-    // others are loaded; inside a longer walk (the automation) it is named
+    // A standard of the other run that cannot be read or copied is named and
+    // the others are loaded; inside a longer walk (the automation) it is named
     // in that walk's box.
     LeftOutSamples own;
     LeftOutSamples& left = LeftOutSamples::Current() ? *LeftOutSamples::Current() : own;
@@ -429,9 +448,8 @@ void NewFileSetupLoadStandardData(std::int16_t mode) {
         RunFileSwitch keep;
         DataFileSetupLoadData(loaded, Files.RunFileName, options.FileSetupName, options.FileSetupNumber,
                               NewSample.NewWorkingSample,
-                              [&left](std::string label, const std::function<void()>& read) {
-                                  return left.Run(std::move(label), read,
-                                                  "its standard intensity data cannot be read from the file setup");
+                              [&left](std::string label, std::string_view why, const std::function<void()>& work) {
+                                  return left.Run(std::move(label), work, why);
                               });
     }
     if (mode == 0 && loaded)
@@ -444,10 +462,14 @@ void NewUndoFileSetup() {
     if (!PendingUndo()) return;
     FileSetupUndo undo = std::move(*PendingUndo());
     PendingUndo().reset();
-    Settings.AutoAnalyzeFlag = undo.AutoAnalyzeFlag;
-    RunOptions = undo.Options;
     try {
+        const SaveScope scope;
         DataRestoreRunTables(undo.Tables);
+        // The program holds what the run holds again.
+        DataRun(1);
+        DataMACAPF(1, EmpiricalKind::MAC);
+        DataMACAPF(1, EmpiricalKind::APF);
+        CurrentParameters = *undo.Current;
         DataLoadStandards();
     } catch (const Abort&) {
         // reported by the procedure that failed
@@ -496,6 +518,7 @@ void NewMakeQuickStandard(std::int16_t standard, SampleRecord& sample, SampleRec
             const std::int16_t j = IPOS5(false, i, stored, sample);
             if (j > 0) stored.StdAssign[i] = sample.StdAssign[j];
         }
+        const SaveScope scope;
         DataReplaceAddSample(1, row, stored);
     }
     DataMAN(1, sample);

@@ -49,6 +49,7 @@
 #include "physics/least_squares.h"
 #include "physics/spectrometer_positions.h"
 #include "setup/new_sample.h"
+#include "database/transactions.h"
 #include "setup/peak_save.h"
 
 namespace tarvelin {
@@ -738,8 +739,18 @@ void FinishPeak(SampleRecord& sample) {
     const int method = RunOptions.PeakCenterMethodFlag;
     IOWriteLog(PeakResultsTable(method, sample));
     DataCurrent(1, sample);
-    PeakShiftPositions(sample);
-    GetPeakSave(sample);
+    try {
+        // The centred positions become the program's with the save that
+        // stores them: a refused save leaves the program's as the file
+        // holds them.
+        const SaveScope scope;
+        PeakShiftPositions(sample);
+        GetPeakSave(sample);
+    } catch (const Abort&) {
+        // The peak center has ended either way.
+        AcquireStop(AcquireStopMode::Peak);
+        throw;
+    }
     if (Flags.AutomateInProgress) {
         for (int c = 1; c <= MAXCHAN; ++c)
             if (p.PeakCenteredFlags[c]) PeakSelections.PeakSelectFlags[c] = false;

@@ -1,6 +1,7 @@
 #include "acquisition/volatile_acquisition.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "acquisition/acquire_sample.h"
@@ -166,8 +167,11 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
             SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
             Flags.VolatileInProgress = true;
             if (sample.Types == 2) {
+                // The sample is marked as the run marks it.
+                const auto marked = std::make_unique<SampleRecord>(sample);
+                marked->VolatileAcquisitionTypes = 2;
+                DataVolatileUpdateAcquisitionFlag(*marked);
                 sample.VolatileAcquisitionTypes = 2;
-                DataVolatileUpdateAcquisitionFlag(sample);
             }
             TarvFormUpdateForm();
             AcquireUpdateForm();

@@ -158,10 +158,10 @@ void CalculateFitSelfAll(VolatileSelfFits& fits, int chan, SampleRecord& s) {
     s.VolatileFitSlope[chan] = fitted > 0 ? VolatileCorrectionChecked(slopes / fitted) : 0;
 }
 
-void UpdateSelfCalibration() {
+void UpdateSelfCalibration(const std::vector<RunFileWrite>& with) {
     const auto& ix = SampleIndex;
     const int last = ix.NumberOfSamples;
-    if (last < 1) return;
+    if (last < 1) return DataReplaceSamples({}, with);
     auto previous = std::make_unique<SampleRecord>();
     bool havePrevious = false;
     for (int row = last - 1; row >= 1; --row)
@@ -186,7 +186,9 @@ void UpdateSelfCalibration() {
         }
         s.VolatileCorrectionUnks[i] = s.Numbers;
     }
-    DataVolatileUpdateAssignments(static_cast<std::int16_t>(last), s);
+    std::vector<RunFileWrite> writes = with;
+    writes.push_back(DataVolatileUpdateAssignmentsWrite(static_cast<std::int16_t>(last), s));
+    DataReplaceSamples({}, writes);
 }
 
 bool CheckSelfCalibration() {
@@ -215,8 +217,8 @@ void VolatileCalculateFitSelfAll(VolatileSelfFits& fits, int chan, SampleRecord&
     RunTimeGuard("VolatileCalculateFitSelfAll", [&] { CalculateFitSelfAll(fits, chan, sample); });
 }
 
-void VolatileUpdateSelfCalibration() {
-    RunTimeGuard("VolatileUpdateSelfCalibration", [&] { UpdateSelfCalibration(); });
+void VolatileUpdateSelfCalibration(const std::vector<RunFileWrite>& with) {
+    RunTimeGuard("VolatileUpdateSelfCalibration", [&] { UpdateSelfCalibration(with); });
 }
 
 bool VolatileCheckSelfCalibration() {

@@ -13,6 +13,7 @@
 
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -53,8 +54,9 @@ void VolatileCalculateFitSelfAll(VolatileSelfFits& fits, int chan, SampleRecord&
 // After an unknown was acquired with self calibration: assigns the run's last
 // sample to itself on its first-acquired channels (those matching the previous
 // self-calibration unknown's volatile channels, when there is one). Stores
-// only the changed assignments, in one transaction.
-void VolatileUpdateSelfCalibration();
+// only the changed assignments, in one transaction, with the writes `with`
+// of the same save.
+void VolatileUpdateSelfCalibration(const std::vector<RunFileWrite>& with = {});
 
 // True when the run's last sample has a first-acquired channel calibrated on
 // itself. A load failure raises a refusal.

@@ -47,6 +47,7 @@ struct RunStandardTable {
     Array1<std::string, MAXSTD> StandardNames{};
     Array1<std::string, MAXSTD> StandardDescriptions{};
     std::int16_t NumberOfStandards = 0;
+    friend bool operator==(const RunStandardTable&, const RunStandardTable&) = default;
 };
 
 inline RunStandardTable RunStandardList;

@@ -249,7 +249,7 @@ bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standar
 }
 
 void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string otherFile, std::int16_t sourceNumber,
-                           const SampleRecord& newSample, const FileSetupReadEach& readEach) {
+                           const SampleRecord& newSample, const FileSetupEach& each) {
     static constexpr std::string_view title = "DataFileSetupLoadData";
     loaded = false;
     RunFileSwitch runFile;
@@ -293,10 +293,11 @@ void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string ot
     for (int k = other.NumberOfSamples; k >= 1; --k) {
         if (other.SampleTypes[k] != 1 || other.SampleDeletedFlags[k]) continue;
         runFile.PointAt(otherFile, b);
-        const bool read = readEach(FileSetupsSampleLabel(other.SampleTypes[k], other.SampleNumbers[k],
-                                                         other.SampleSets[k], "", other.SampleNames[k]) +
-                                       " of " + otherFile,
-                                   [&] { DataGetMDBSample(static_cast<std::int16_t>(k), work); });
+        const std::string label = FileSetupsSampleLabel(other.SampleTypes[k], other.SampleNumbers[k],
+                                                        other.SampleSets[k], "", other.SampleNames[k]) +
+                                  " of " + otherFile;
+        const bool read = each(label, "its standard intensity data cannot be read from the file setup",
+                               [&] { DataGetMDBSample(static_cast<std::int16_t>(k), work); });
         runFile.PointAt(currentFile, a);
         if (!read) continue;
         if (work.KiloVolts != newSample.KiloVolts) continue;
@@ -308,30 +309,35 @@ void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string ot
         IOWriteLog("Loading standard intensity data for " +
                    (row > 0 ? StandardGetString(row) : FormatText(std::to_string(work.Numbers), "@@@@") + " " + work.Names) +
                    "...");
-        loaded = true;
         work.FileSetupNames = otherFile;
         work.FileSetupNumbers = sourceNumber;
         std::int16_t sets = 1;
         for (int r = 1; r <= SampleIndex.NumberOfSamples; ++r)
             if (SampleIndex.SampleNumbers[r] == work.Numbers && SampleIndex.SampleTypes[r] == work.Types) ++sets;
         work.Sets = sets;
-
-        if (SampleIndex.NumberOfSamples >= MAXSAMPLE) Fail(title, "Too many samples in this run");
-        auto& ix = SampleIndex;
-        Bump(ix.NumberOfSamples);
-        const int n = ix.NumberOfSamples;
-        ix.SampleNumbers[n] = work.Numbers;
-        ix.SampleTypes[n] = work.Types;
-        ix.SampleSets[n] = work.Sets;
-        ix.SampleNames[n] = work.Names;
-        ix.SampleDeletedFlags[n] = false;
-        for (int line = 1; line <= work.DataRows; ++line) {
-            Bump(ix.LastLineNumber);
-            work.Number[line] = ix.LastLineNumber;
-            work.DateTime[line] = Clock().Now();
-        }
         for (int i = 1; i <= work.AnalyzedChannelCount; ++i) work.VolatileCorrectionUnks[i] = 0;
-        DataReplaceAddSample(0, ix.NumberOfSamples, work);
+
+        // The index row and line numbers the copy takes and the copy itself
+        // are one save.
+        if (SampleIndex.NumberOfSamples >= MAXSAMPLE) Fail(title, "Too many samples in this run");
+        const bool copied = each(label, "its standard intensity data cannot be copied into the run", [&] {
+            const SaveScope scope;
+            auto& ix = SampleIndex;
+            Bump(ix.NumberOfSamples);
+            const int n = ix.NumberOfSamples;
+            ix.SampleNumbers[n] = work.Numbers;
+            ix.SampleTypes[n] = work.Types;
+            ix.SampleSets[n] = work.Sets;
+            ix.SampleNames[n] = work.Names;
+            ix.SampleDeletedFlags[n] = false;
+            for (int line = 1; line <= work.DataRows; ++line) {
+                Bump(ix.LastLineNumber);
+                work.Number[line] = ix.LastLineNumber;
+                work.DateTime[line] = Clock().Now();
+            }
+            DataReplaceAddSample(0, ix.NumberOfSamples, work);
+        });
+        if (copied) loaded = true;
     }
     runFile.Restore();
     reload.armed = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/sample_record.h"
@@ -80,12 +81,16 @@ bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standar
 // reloaded afterwards, and the standards the list held before stay in it.
 // The names are taken by value: a caller's name of the open run is the
 // file-name global this switches to the other run on the way. Each standard
-// of the other run is read through `readEach` (its label, the read): false
-// when the walk left it out, and the copy goes on with the others.
-using FileSetupReadEach = std::function<bool(std::string label, const std::function<void()>& read)>;
+// of the other run is read, and each one copied is written, through `each`
+// (its label, why it would be left out, the work): false when the walk left
+// it out, and the copy goes on with the others. Each copy is a save of its
+// own: a refused one leaves the run, its index and standard list as they
+// were.
+using FileSetupEach =
+    std::function<bool(std::string label, std::string_view why, const std::function<void()>& work)>;
 void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string otherFile,
                            std::int16_t sourceNumber, const SampleRecord& newSample,
-                           const FileSetupReadEach& readEach);
+                           const FileSetupEach& each);
 
 // The rows of some tables of the open run, kept so that a file setup that
 // wrote the other run's settings into them can be undone when the new

@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
+#include "database/save_take_back.h"
 #include "database/transactions.h"
 
 namespace tarvelin {
@@ -139,8 +140,8 @@ void LoadReading(RunReading& reading, const SampleRecord& sample, MANFields& f) 
     if (kept.byKey.size() < 64) copyChannels(f, kept.byKey.emplace_back(key, MANFields{}).second);
 }
 
-void Save(Database& db, const SampleRecord& sample) {
-    TransactionGuard tx("DataMAN", Files.RunFileName);
+// Writes the assignments inside the caller's transaction.
+void WriteMANAssignments(Database& db, const SampleRecord& sample) {
     for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
         // Every analysed channel replaces its rows, also one whose standards
         // were all removed: otherwise the removal would not be kept.
@@ -160,6 +161,11 @@ void Save(Database& db, const SampleRecord& sample) {
             rs.Update();
         }
     }
+}
+
+void Save(Database& db, const SampleRecord& sample) {
+    TransactionGuard tx("DataMAN", Files.RunFileName);
+    WriteMANAssignments(db, sample);
     tx.Commit();
 }
 
@@ -212,6 +218,14 @@ void Collect(Database& db, std::int16_t allChannels, float takeOff, float kiloVo
 }
 
 }  // namespace
+
+RunFileWrite DataMANWrite(const SampleRecord& sample) {
+    // The assignments live in the sample record the save writes from, not in
+    // a program value a refusal would have to put back.
+    return {"DataMAN", [&sample](Database& db) {
+                if (!SaveTakingBack()) WriteMANAssignments(db, sample);
+            }};
+}
 
 void DataMAN(std::int16_t mode, SampleRecord& sample) {
     static constexpr std::string_view title = "DataMAN";

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/sample_record.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -16,6 +17,9 @@ namespace tarvelin {
 // without standards has none stored. Failures are shown titled "DataMAN" and
 // raise a refusal; a load that fails changes nothing.
 void DataMAN(std::int16_t mode, SampleRecord& sample);
+// DataMAN's mode 2 as one write of a save of several tables; `sample` must
+// outlive the save.
+RunFileWrite DataMANWrite(const SampleRecord& sample);
 
 // Rebuilds `sample` from every distinct channel of the run's standards and
 // unknowns acquired at the given take-off angle and voltage (with `allChannels`

@@ -54,6 +54,7 @@ struct HeldValues {
     std::unique_ptr<EmpiricalValueLists> empirical = std::make_unique<EmpiricalValueLists>(EmpValues);
     std::unique_ptr<CurrentParameterArrays> current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
     std::unique_ptr<SampleIndexTable> index = std::make_unique<SampleIndexTable>(SampleIndex);
+    std::unique_ptr<RunStandardTable> standards = std::make_unique<RunStandardTable>(RunStandardList);
 
     // The file now holds what the program holds.
     void Take() {
@@ -66,6 +67,7 @@ struct HeldValues {
         *empirical = EmpValues;
         *current = CurrentParameters;
         *index = SampleIndex;
+        *standards = RunStandardList;
     }
 
     // Only a record the scope's own writes changed is assigned.
@@ -82,6 +84,7 @@ struct HeldValues {
         back(EmpValues, *empirical);
         back(CurrentParameters, *current);
         back(SampleIndex, *index);
+        back(RunStandardList, *standards);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/sample_rows.h"
+#include "database/save_take_back.h"
 #include "database/transactions.h"
 
 namespace tarvelin {
@@ -94,23 +95,60 @@ bool DataVolatileCheckAssignedData(std::int16_t row) {
     });
 }
 
-void DataVolatileUpdateAcquisitionFlag(const SampleRecord& sample) {
-    static constexpr std::string_view title = "DataVolatileUpdateAcquisitionFlag";
+namespace {
+
+constexpr std::string_view kAcquisitionFlagTitle = "DataVolatileUpdateAcquisitionFlag";
+constexpr std::string_view kAssignmentsTitle = "DataVolatileUpdateAssignments";
+
+// The run row of `sample`, which must be in the run's index.
+std::int16_t VolatileFlagRow(const SampleRecord& sample) {
     const std::int16_t row = SampleGetRowOfSample(sample);
-    if (row == 0) Fail(title, NotFound(sample.Numbers, sample.Names));
+    if (row == 0) Fail(kAcquisitionFlagTitle, NotFound(sample.Numbers, sample.Names));
+    return row;
+}
+
+// Writes the flag inside the caller's transaction.
+void WriteVolatileAcquisitionFlag(Database& db, std::int16_t row, const SampleRecord& sample) {
     if (!RunFileHas("Sample", "VolatileAcquisitionTypes")) return;
-    RunTimeGuard(title, [&] {
+    Recordset rs = db.OpenTable("Sample");
+    rs.Seek("Sample Rows", row);
+    if (rs.NoMatch()) Fail(kAcquisitionFlagTitle, NotFound(SampleIndex.SampleNumbers[row], SampleIndex.SampleNames[row]));
+    rs.Edit();
+    rs.Set("VolatileAcquisitionTypes", static_cast<int>(sample.VolatileAcquisitionTypes));
+    rs.Update();
+}
+
+void CheckVolatileAssignmentsRow(std::int16_t row) {
+    if (row < 1 || row > MAXSAMPLE) Fail(kAssignmentsTitle, "Volatile sample row is out of range");
+}
+
+// Writes the assignments inside the caller's transaction.
+void WriteVolatileAssignments(Database& db, std::int16_t row, const SampleRecord& sample) {
+    for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan)
+        db.Execute("UPDATE Element SET VolatileCorrectionUnks = ? WHERE ElementToRow = ? and ElementOrder = ?",
+                   {static_cast<int>(sample.VolatileCorrectionUnks[chan]), row, chan});
+}
+
+}  // namespace
+
+void DataVolatileUpdateAcquisitionFlag(const SampleRecord& sample) {
+    const std::int16_t row = VolatileFlagRow(sample);
+    if (!RunFileHas("Sample", "VolatileAcquisitionTypes")) return;
+    RunTimeGuard(kAcquisitionFlagTitle, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
-        Recordset rs = db.OpenTable("Sample");
-        rs.Seek("Sample Rows", row);
-        if (rs.NoMatch()) Fail(title, NotFound(SampleIndex.SampleNumbers[row], SampleIndex.SampleNames[row]));
-        TransactionGuard tx(title, Files.RunFileName);
-        rs.Edit();
-        rs.Set("VolatileAcquisitionTypes", static_cast<int>(sample.VolatileAcquisitionTypes));
-        rs.Update();
+        TransactionGuard tx(kAcquisitionFlagTitle, Files.RunFileName);
+        WriteVolatileAcquisitionFlag(db, row, sample);
         tx.Commit();
     });
+}
+
+RunFileWrite DataVolatileUpdateAcquisitionFlagWrite(const SampleRecord& sample) {
+    const std::int16_t row = VolatileFlagRow(sample);
+    // The flag lives in the sample record the save writes from.
+    return {kAcquisitionFlagTitle, [row, &sample](Database& db) {
+                if (!SaveTakingBack()) WriteVolatileAcquisitionFlag(db, row, sample);
+            }};
 }
 
 void DataVolatileSendData(std::int16_t row, std::int16_t line, std::int16_t chan, std::int16_t order, float onCount,
@@ -151,18 +189,23 @@ void DataVolatileSendData(std::int16_t row, std::int16_t line, std::int16_t chan
 namespace tarvelin {
 
 void DataVolatileUpdateAssignments(std::int16_t row, const SampleRecord& sample) {
-    static constexpr std::string_view title = "DataVolatileUpdateAssignments";
-    RequireRunFile(title);
-    if (row < 1 || row > MAXSAMPLE) Fail(title, "Volatile sample row is out of range");
-    RunTimeGuard(title, [&] {
+    RequireRunFile(kAssignmentsTitle);
+    CheckVolatileAssignmentsRow(row);
+    RunTimeGuard(kAssignmentsTitle, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
-        TransactionGuard tx(title, Files.RunFileName);
-        for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan)
-            db.Execute("UPDATE Element SET VolatileCorrectionUnks = ? WHERE ElementToRow = ? and ElementOrder = ?",
-                       {static_cast<int>(sample.VolatileCorrectionUnks[chan]), row, chan});
+        TransactionGuard tx(kAssignmentsTitle, Files.RunFileName);
+        WriteVolatileAssignments(db, row, sample);
         tx.Commit();
     });
+}
+
+RunFileWrite DataVolatileUpdateAssignmentsWrite(std::int16_t row, const SampleRecord& sample) {
+    CheckVolatileAssignmentsRow(row);
+    // The assignments live in the sample record the save writes from.
+    return {kAssignmentsTitle, [row, &sample](Database& db) {
+                if (!SaveTakingBack()) WriteVolatileAssignments(db, row, sample);
+            }};
 }
 
 }  // namespace tarvelin

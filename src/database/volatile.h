@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -29,11 +30,17 @@ bool DataVolatileCheckAssignedData(std::int16_t row);
 // Stores the sample's VolatileAcquisitionTypes in its Sample row (runs that
 // have the column only).
 void DataVolatileUpdateAcquisitionFlag(const SampleRecord& sample);
+// The same as one write of a save of several tables; `sample` must outlive
+// the save.
+RunFileWrite DataVolatileUpdateAcquisitionFlagWrite(const SampleRecord& sample);
 
 // Stores the volatile calibration samples (VolatileCorrectionUnks) of the
 // analysed channels of the sample at run row `row`, and nothing else, in one
 // transaction.
 void DataVolatileUpdateAssignments(std::int16_t row, const SampleRecord& sample);
+// The same as one write of a save of several tables; `sample` must outlive
+// the save.
+RunFileWrite DataVolatileUpdateAssignmentsWrite(std::int16_t row, const SampleRecord& sample);
 
 // Stores point `order` (1 to 50) of a series; point 1 starts a new series,
 // replacing the old one.

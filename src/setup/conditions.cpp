@@ -319,14 +319,15 @@ void CondLoad(int mode) {
 void CondSave() {
     constexpr std::string_view title = "CondSave";
     ConditionControls& c = DefaultConditions;
-    RunOptions.UpdateAlphaFactorsFlag = true;
     const CheckedConditions v = CheckConditions(c, title, " takeOff is out of range!");
-    ConditionForce.ForceSizeFlag = c.CheckForceSize;
     const std::string text = Trim(c.TextColumnConditionString);
     const std::int16_t method = c.OptionColumnConditionMethod == 0 ? 0 : 1;
     if (method == 1 && text.empty()) Fail(title, "No column condition was specified");
     CheckColumnConditionString(c.TextColumnConditionString, title);
     CheckSX50(c, title);
+    // Nothing changes until every box is checked.
+    RunOptions.UpdateAlphaFactorsFlag = true;
+    ConditionForce.ForceSizeFlag = c.CheckForceSize;
     Settings.DefaultTakeOff = v.TakeOff;
     Settings.DefaultKiloVolts = v.KiloVolts;
     Settings.DefaultBeamCurrent = v.BeamCurrent;

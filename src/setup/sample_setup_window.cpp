@@ -15,10 +15,12 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/count_time_limits.h"
+#include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/sample_setups.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "physics/type_helpers.h"
 #include "setup/new_sample.h"
 
@@ -152,57 +154,69 @@ void SetupSampleSave() {
     // The setups chosen for automation (modes 4 and 5) are counted by the
     // unattended run: refused now, as the others are.
     CheckSetupCounts();
-    if (MultiSelect(mode)) {
+    // The chosen setups become the pending ones; for a new sample (modes 1 to
+    // 3) with the save of the parameters they bring, so that a refused save
+    // leaves the pending setups as they were too.
+    std::int16_t number = 0;
+    std::vector<std::int16_t> numbers;
+    for (const auto& r : w.ListSetupSample)
+        if (r.Selected) {
+            number = r.SetupRow;
+            numbers.push_back(r.SetupRow);
+        }
+    const auto takeChoice = [&] {
         auto& options = RunOptions;
-        options.MultipleSetupCount = 0;
-        options.MultipleSetupNumbers.clear();
-        for (const auto& r : w.ListSetupSample)
-            if (r.Selected) options.MultipleSetupNumbers.push_back(r.SetupRow);
-        options.MultipleSetupCount = static_cast<std::int16_t>(options.MultipleSetupNumbers.size());
-        // Nothing chosen: taken as a Cancel, so no caller loads an empty setup.
-        if (options.MultipleSetupCount == 0) {
-            Flags.CancelFlag = true;
-            return;
+        if (MultiSelect(mode)) {
+            options.MultipleSetupNumbers = numbers;
+            options.MultipleSetupCount = static_cast<std::int16_t>(numbers.size());
+        } else {
+            options.SetupNumber = number;
         }
-        if (mode == 5) {
-            std::string numbers;
-            for (std::int16_t n : options.MultipleSetupNumbers) numbers += (numbers.empty() ? "" : ", ") + Str(n);
-            const std::string question =
-                "Multiple setup numbers: " + numbers + " selected and loaded" + "\r\n\r\n" +
-                "Do you want to apply these multiple setup numbers to " +
-                "the currently selected position sample(s)?" + "\r\n\r\n" +
-                "Click No to only apply these multiple setup numbers to " + "the next position sample that is created.";
-            if (Operator().MsgBox(question, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2,
-                                  "SetupSampleSave") == MsgBoxAnswer::Yes)
-                SetupPositionUpdateSelectedSetups(4);
-            return;
-        }
-    } else {
-        std::int16_t number = 0;
-        for (const auto& r : w.ListSetupSample)
-            if (r.Selected) number = r.SetupRow;
-        RunOptions.SetupNumber = number;
-        if (number == 0) {
-            Flags.CancelFlag = true;
-            return;
-        }
-        if (mode == 4) {
-            const std::string question = "Sample setup number " + Str(number) + " loaded." + "\r\n\r\n" +
-                                         "Do you want to apply this sample setup number to " +
-                                         "the currently selected position sample(s)?" + "\r\n\r\n" +
-                                         "Click No to only apply this sample setup number to the next position " +
-                                         "sample that is created.";
-            if (Operator().MsgBox(question, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2,
-                                  "SetupSampleSave") == MsgBoxAnswer::Yes)
-                SetupPositionUpdateSelectedSetups(2);
-            return;
-        }
+    };
+    // Nothing chosen: taken as a Cancel, so no caller loads an empty setup.
+    if (MultiSelect(mode) ? numbers.empty() : number == 0) {
+        takeChoice();
+        Flags.CancelFlag = true;
+        return;
+    }
+    if (mode == 5) {
+        takeChoice();
+        std::string listed;
+        for (std::int16_t n : numbers) listed += (listed.empty() ? "" : ", ") + Str(n);
+        const std::string question =
+            "Multiple setup numbers: " + listed + " selected and loaded" + "\r\n\r\n" +
+            "Do you want to apply these multiple setup numbers to " + "the currently selected position sample(s)?" +
+            "\r\n\r\n" + "Click No to only apply these multiple setup numbers to " +
+            "the next position sample that is created.";
+        if (Operator().MsgBox(question, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2,
+                              "SetupSampleSave") == MsgBoxAnswer::Yes)
+            SetupPositionUpdateSelectedSetups(4);
+        return;
+    }
+    if (mode == 4) {
+        takeChoice();
+        const std::string question = "Sample setup number " + Str(number) + " loaded." + "\r\n\r\n" +
+                                     "Do you want to apply this sample setup number to " +
+                                     "the currently selected position sample(s)?" + "\r\n\r\n" +
+                                     "Click No to only apply this sample setup number to the next position " +
+                                     "sample that is created.";
+        if (Operator().MsgBox(question, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2,
+                              "SetupSampleSave") == MsgBoxAnswer::Yes)
+            SetupPositionUpdateSelectedSetups(2);
+        return;
     }
 
     SetupRunGetSelectedSetup();
     RunTimeGuard("SetupSampleSave", [&] {
         SampleRecord& s = w.SetupSampleWorkSample;
+        // The setup's parameters and conditions become the run's current
+        // parameters and defaults with the save that stores them: a refused
+        // save leaves the program's as the file holds them.
+        const SaveScope scope;
+        takeChoice();
         ElementEditorUpdateCurrent(s);
+        // The current parameters are kept by the channels as the setup has them.
+        const auto taken = std::make_unique<SampleRecord>(s);
         s.Types = w.SavedTypes;
         s.Numbers = w.SavedNumbers;
         s.Sets = w.SavedSets;
@@ -217,6 +231,7 @@ void SetupSampleSave() {
         Settings.DefaultBeamSize = s.BeamSizes;
         Settings.ColumnConditionMethod = s.ColumnConditionMethods;
         Settings.ColumnConditionString = s.ColumnConditionStrings;
+        DataReplaceSamples({}, {DataCurrentWrite(*taken), DataRunWrite()});
     });
 }
 

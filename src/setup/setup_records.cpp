@@ -406,6 +406,9 @@ void SetupNewElement() {
     const int ch = Trim(r.Get("Xray").Text()).empty() ? work.ChannelCount : work.AnalyzedChannelCount;
     Setups.NewChannel = static_cast<std::int16_t>(ch);
     DataCurrent(1, work);
+    // The setup's parameters become the program's with the save that stores
+    // them: a refused save leaves the program's as the file holds them.
+    const SaveScope scope;
     RunTimeGuard(title, [&] {
         // Taken whole once every value read: a refused one leaves the run's as they were.
         CurrentParameterArrays c = CurrentParameters;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/sample_conditions.h"
+#include "database/plain_sqlite.h"
 #include "database/automation_setups.h"
 #include "database/man_assignments.h"
 #include "database/sample_setups.h"
@@ -470,6 +472,34 @@ TEST_F(NewSampleTest, AQuickStandardWritesOnlyTheNewAssignmentsIntoTheUnknown) {
     EXPECT_EQ(after.ChannelCount, before.ChannelCount);
     EXPECT_FLOAT_EQ(after.FormulaRatios, before.FormulaRatios);
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(after.StdAssign[c], before.StdAssign[c]) << c;
+}
+
+// The new assignments are stored into the unknown before the standard is
+// made: refused, the unknown, the run's index and its standard list stay as
+// the file holds them, no standard is made, and one box names the refusal.
+TEST_F(NewSampleTest, ARefusedQuickStandardAssignmentLeavesTheUnknownAndMakesNoStandard) {
+    SampleRecord glass = Row(3);
+    glass.StdAssign[3] = 0;
+    DataReplaceAddSample(1, 3, glass);
+    RunOptions.UseQuickStandardsFlag = true;
+    DataRun(2);
+    test::PlainSqlite(Files.RunFileName)
+        .Exec("CREATE TRIGGER refuseAdd BEFORE INSERT ON Element BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const std::string file = test::PlainSqlite(Files.RunFileName).Dump();
+    const auto index = std::make_unique<SampleIndexTable>(SampleIndex);
+    const auto standards = std::make_unique<RunStandardTable>(RunStandardList);
+    op().boxes.clear();
+    SampleRecord s;
+    EXPECT_THROW(NewMakeNewSample(1, 12, "", "", s), Abort);
+    // The default assignments' notice, then the refusal.
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].title, "GetElmLoadDefaultStds");
+    EXPECT_EQ(op().boxes[1].title + ": " + op().boxes[1].text,
+              "DataReplaceAddSample: locked in " + Files.RunFileName);
+    EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), file);
+    EXPECT_TRUE(SampleIndex == *index);
+    EXPECT_TRUE(RunStandardList == *standards);
+    EXPECT_EQ(Row(3).StdAssign[3], 0);
 }
 
 TEST_F(NewSampleTest, AQuickStandardNeedsAnUnknown) {

@@ -16,6 +16,7 @@
 #include "acquisition/peak_window.h"
 #include "base/number_format.h"
 #include "database/current_parameters.h"
+#include "database/plain_sqlite.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -92,6 +93,47 @@ TEST_F(PeakCentering, IntervalHalvingEndsNearTheSimulatedPeakFromEitherSide) {
         EXPECT_NE(LogText().find("Interval Peak Center Results:"), std::string::npos);
         EXPECT_NE(LogText().find("Stop  pos, cps and P/B for Fe ka on spectro 1 are "), std::string::npos);
     }
+}
+
+// The centred positions are stored with the current parameters and the
+// run's last sample as one save: refused, the peak center ends, the file and
+// the program's current parameters stay as the file holds them, and one box
+// names the refusal; allowed, the same centring stores them.
+TEST_F(PeakCentering, ARefusedStoreOfTheCentredPositionsEndsThePeakCenterAndLeavesTheRunAsItWas) {
+    const std::int16_t row = AddFe();
+    const auto dump = [] {
+        test::PlainSqlite file(Files.RunFileName);
+        std::string out;
+        for (const char* t : {"Current", "Sample", "Element"})
+            for (const std::string& r : file.Rows(std::string("SELECT * FROM \"") + t + "\" ORDER BY rowid"))
+                out += r + "\n";
+        return out;
+    };
+    const std::string before = dump();
+    const float stored = StoredOnPeak();
+    test::PlainSqlite(Files.RunFileName)
+        .Exec("CREATE TRIGGER refuseEdit BEFORE UPDATE ON Current BEGIN SELECT RAISE(ABORT, 'locked'); END; "
+              "CREATE TRIGGER refuseAdd BEFORE INSERT ON Current BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    op().boxes.clear();
+    StartPeak(30, 200000);
+    ASSERT_TRUE(Flags.PeakInProgress);
+    RunPeak();
+    EXPECT_FALSE(Flags.PeakInProgress);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(CurrentParameters.CurOnPeak[1], stored);
+    std::vector<std::string> shown;
+    for (const test::ShownBox& b : op().boxes) shown.push_back(b.title + ": " + b.text);
+    EXPECT_EQ(shown, std::vector<std::string>{"DataCurrent: locked in " + Files.RunFileName});
+    EXPECT_EQ(StoredOnPeak(), stored);
+
+    test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseEdit; DROP TRIGGER refuseAdd");
+    op().boxes.clear();
+    PeakSelections.PeakSelectFlags[1] = true;
+    StartPeak(30, 200000);
+    RunPeak();
+    EXPECT_FALSE(Flags.PeakInProgress);
+    EXPECT_NEAR(StoredOnPeak(), 48030, 2 * 2.0f);
+    EXPECT_NEAR(Row(row).OnPeak[1], 48030, 2 * 2.0f);
 }
 
 // The interval search on the simulated Fe ka peak an operator met (2466

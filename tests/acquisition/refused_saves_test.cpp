@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 #include "acquisition/peak_editor.h"
 #include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
+#include "database/sample_setups.h"
+#include "setup/sample_setup_window.h"
 #include "analysis/element_editor.h"
 #include "app/tarv_form.h"
 #include "base/empirical_values.h"
@@ -54,7 +57,7 @@
 namespace tarvelin {
 namespace {
 
-constexpr const char* kTables[] = {"Run", "Current", "Sample", "Element", "Line", "Count", "Empirical"};
+constexpr const char* kTables[] = {"Run", "Current", "Sample", "Element", "Line", "Count", "Empirical", "MAN"};
 
 // Every program value a save may change, whole, as it was when taken.
 struct ProgramWhole {
@@ -448,6 +451,36 @@ TEST_F(RefusedSaves, ARollbackAfterACommitInOneScopePutsBackOnlyWhatCameAfterIt)
     EXPECT_EQ(Settings.DefaultKiloVolts, 20) << "the file keeps the commit";
 }
 
+// A save that adds standards to the run's list (a file setup brings the
+// other run's) and is refused leaves the list as it was; committed, the
+// list keeps them.
+TEST_F(RefusedSaves, ARefusedSaveLeavesTheRunsStandardListAsItWas) {
+    const auto list = std::make_unique<RunStandardTable>(RunStandardList);
+    const auto addStandard = [] {
+        const int n = ++RunStandardList.NumberOfStandards;
+        RunStandardList.StandardNumbers[n] = 730;
+        RunStandardList.StandardNames[n] = "Added by the save";
+    };
+    Refuse("Run");
+    op().boxes.clear();
+    EXPECT_THROW(([&] {
+                     const SaveScope scope;
+                     addStandard();
+                     DataReplaceSamples({}, {DataRunWrite()});
+                 })(),
+                 Abort);
+    EXPECT_TRUE(RunStandardList == *list);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DataRun: locked in " + Files.RunFileName});
+    Allow();
+    {
+        const SaveScope scope;
+        addStandard();
+        DataReplaceSamples({}, {DataRunWrite()});
+    }
+    ASSERT_EQ(RunStandardList.NumberOfStandards, list->NumberOfStandards + 1);
+    EXPECT_EQ(RunStandardList.StandardNumbers[RunStandardList.NumberOfStandards], 730);
+}
+
 // A sample another command adds while the refusal's box is up stays in the
 // index and the run: the scope has put back before the box.
 TEST_F(RefusedSaves, ASampleAddedUnderTheRefusalsBoxIsKept) {
@@ -491,7 +524,9 @@ TEST_F(RefusedSaves, ASampleAddedUnderTheRefusalsBoxIsKept) {
 // file holds it, and one box names the refusal after the rollback. Without
 // the refusal the same command lands.
 TEST_F(RefusedSaves, EveryWriterRefusedAtEachOfItsTablesLeavesFileAndProgramAsTheFileHolds) {
-    for (const char* f : {"XLINE.DAT", "XEDGE.DAT"}) CopyShippedFile(f);
+    for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "STANDARD.MDB"}) CopyShippedFile(f);
+    const test::Restore<ProgramDataState> data{ProgramData};
+    ProgramData.StandardDatabaseFile = folder() + "STANDARD.MDB";
     const test::Restore<AutomationSetupOptions> automation{AutomationSetups};
     const test::Restore<EmpiricalValueLists> empirical{EmpValues};
     const test::Restore<EmpEditorState> empEditor{EmpEditor};
@@ -531,11 +566,46 @@ TEST_F(RefusedSaves, EveryWriterRefusedAtEachOfItsTablesLeavesFileAndProgramAsTh
         return value;
     };
     const std::int16_t row = SampleIndex.NumberOfSamples;
+    // The file's current parameters of the last sample's first channel.
+    const auto fileOnCountTime = [&] {
+        const auto held = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+        DataCurrent(1, stored);
+        const float value = CurrentParameters.CurOnCountTime[1];
+        CurrentParameters = *held;
+        return value;
+    };
+    // The run's last sample is a sample setup; the run's defaults and
+    // current parameters are then other than its own.
+    {
+        SampleRecord setup = stored;
+        std::int16_t setupRow = row;
+        std::string description = "setup";
+        DataSampleSetup(2, setupRow, description, setup);
+    }
+    const auto otherDefaultsAndTimes = [&] {
+        Settings.DefaultKiloVolts = 25;
+        DataRun(2);
+        CurrentParameters.CurOnCountTime[1] = 77;
+        DataCurrent(2, stored);
+    };
+    // Another run, a copy of this one with other run options, MAN
+    // assignments and empirical MACs, as the file setup of a new sample.
+    const std::string otherRun = folder() + "OTHER.MDB";
+    std::filesystem::copy_file(Files.RunFileName, otherRun);
+    test::PlainSqlite(otherRun).Exec(
+        "UPDATE Run SET DefaultKilovolts = 22; "
+        "INSERT INTO MAN (MANSymbol, MANXray, MANMotor, MANCrystal, MANLinearFitOrder, MANAbsCorFlag, MANStdAssign) "
+        "VALUES ('" + stored.Symbol[1] + "', '" + stored.Xray[1] + "', " + std::to_string(stored.Motor[1]) + ", '" +
+        stored.Crystal[1] + "', 2, 0, 12); "
+        "INSERT INTO Empirical (EmpType, EmpEmitter, EmpXray, EmpAbsorber, EmpValue, EmpString) "
+        "VALUES (1, 26, 1, 14, 321.5, 'from the file setup')");
+    const test::Restore<RunOptionSet> pending{RunOptions};
     struct Writer {
         const char* name;
         std::vector<const char*> tables;
         std::function<void()> run;
         std::function<bool()> landed;
+        std::function<void()> prepare = {};  // the run as the command finds it
     };
     const std::vector<Writer> writers = {
         {"MAN off-peak fit toggle",
@@ -586,10 +656,53 @@ TEST_F(RefusedSaves, EveryWriterRefusedAtEachOfItsTablesLeavesFileAndProgramAsTh
              NewMakeNewSample(2, 0, "made new", "", s);
          },
          [&] { return SampleIndex.NumberOfSamples == row + 1 && SampleIndex.SampleNames[row + 1] == "made new"; }},
+        {"Current parameters taken from a sample",
+         {"Current"},
+         [&] {
+             SampleRecord s = stored;
+             CurrentUpdateCurrent(s);
+         },
+         [&] { return fileOnCountTime() == 10 && CurrentParameters.CurOnCountTime[1] == 10; },
+         otherDefaultsAndTimes},
+        {"Sample setup OK",
+         {"Current", "Run"},
+         [] {
+             SampleSetupWindow = {};
+             SampleSetupWindow.SetupSamMode = 2;
+             SampleRecord prepared;
+             SetupSampleLoad(prepared);
+             SetupSampleClick(SampleSetupWindow.ListIndex);
+             SetupSampleSave();
+         },
+         [&] {
+             return fileOnCountTime() == 10 && Settings.DefaultKiloVolts == 15 &&
+                    fileRun([] { return Settings.DefaultKiloVolts; }) == 15;
+         },
+         otherDefaultsAndTimes},
+        {"File setup applied for a new sample",
+         {"Current", "MAN", "Run", "Empirical", "Sample"},
+         [] {
+             SampleRecord s;
+             NewMakeNewSample(2, 0, "from the file setup", "", s);
+         },
+         [&] {
+             EmpValues = {};
+             DataMACAPF(1, EmpiricalKind::MAC);
+             return SampleIndex.SampleNames[SampleIndex.NumberOfSamples] == "from the file setup" &&
+                    fileRun([] { return Settings.DefaultKiloVolts; }) == 22 && Settings.DefaultKiloVolts == 22 &&
+                    !fileRun([] { return Settings.AutoAnalyzeFlag; }) && EmpValues.EmpMACValues[1] == 321.5f &&
+                    test::PlainSqlite(Files.RunFileName).Rows("SELECT MANStdAssign FROM MAN") ==
+                        std::vector<std::string>{"12"};
+         },
+         [&] {
+             RunOptions.FileSetupName = otherRun;
+             RunOptions.FileSetupNumber = row;
+         }},
     };
     for (const Writer& w : writers) {
         for (const char* table : w.tables) {
             SCOPED_TRACE(std::string(w.name) + ", " + table + " refused");
+            if (w.prepare) w.prepare();
             // The program holds what the file holds, as a command finds it.
             DataRun(1);
             DataCurrent(1, stored);
@@ -619,6 +732,7 @@ TEST_F(RefusedSaves, EveryWriterRefusedAtEachOfItsTablesLeavesFileAndProgramAsTh
             Allow();
         }
         op().boxes.clear();
+        if (w.prepare) w.prepare();
         DataCurrent(1, stored);
         SCOPED_TRACE(std::string(w.name) + " without a refusal");
         EXPECT_NO_THROW(w.run()) << ::testing::PrintToString(Shown());

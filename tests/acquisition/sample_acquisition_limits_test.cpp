@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "database/engine.h"
+#include "database/plain_sqlite.h"
+#include "database/special_acquisition.h"
 #include "database/sample_rows.h"
 #include "sample_acquisition_fixture.h"
 
@@ -108,6 +111,41 @@ TEST_F(AcquisitionLimits, AFailedStoreLeavesNoRowAndTheCountersAsTheyWere) {
     op().boxes.clear();
     EXPECT_EQ(Instrument.BeamOn, idle);
     EXPECT_EQ(row, SampleIndex.NumberOfSamples);
+}
+
+// The first line of a self-calibrated unknown makes it calibrated on itself
+// and marks it so, as one save after the line's own: refused, the line
+// stays, and neither the assignments nor the mark reach the file or the
+// acquisition's sample; allowed, both land.
+TEST_F(AcquisitionLimits, ARefusedSelfCalibrationKeepsTheLineAndMarksNothing) {
+    const test::Restore<SpecialAcquisitionOptions> special{SpecialAcquisition};
+    SpecialAcquisition.SelfCalibrationVolatileFlag = true;
+    SpecialAcquisition.VolatileCountIntervals = 2;
+    // The assignments' column, the mark's column, or neither refused.
+    for (const std::string refusedAt : {"VolatileCorrectionUnks ON Element", "VolatileAcquisitionTypes ON Sample", ""}) {
+        SCOPED_TRACE(refusedAt);
+        const bool refused = !refusedAt.empty();
+        const std::int16_t row = Add(Sample(2, refused ? "Refused" : "Allowed"));
+        if (refused)
+            test::PlainSqlite(Files.RunFileName)
+                .Exec("CREATE TRIGGER refuseEdit BEFORE UPDATE OF " + refusedAt +
+                      " BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        op().boxes.clear();
+        Acquire();
+        EXPECT_FALSE(Flags.SampleInProgress);
+        const SampleRecord stored = Row(row);
+        EXPECT_EQ(stored.DataRows, 1) << "the line is a save of its own";
+        EXPECT_EQ(stored.VolatileAcquisitionTypes, refused ? 0 : 1);
+        EXPECT_EQ(records.WorkingSample.VolatileAcquisitionTypes, refused ? 0 : 1);
+        EXPECT_EQ(stored.VolatileCorrectionUnks[1], refused ? 0 : stored.Numbers);
+        std::vector<std::string> shown;
+        for (const test::ShownBox& b : op().boxes) shown.push_back(b.title + ": " + b.text);
+        ASSERT_EQ(shown.size(), refused ? 1u : 0u) << ::testing::PrintToString(shown);
+        if (refused) {
+            EXPECT_NE(shown[0].find(": locked in " + Files.RunFileName), std::string::npos) << shown[0];
+        }
+        if (refused) test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseEdit");
+    }
 }
 
 TEST_F(AcquisitionLimits, ASampleNoLongerInTheRunIsReportedWithoutABeep) {

@@ -11,6 +11,7 @@
 #include "database/file_info.h"
 #include "database/file_setups.h"
 #include "database/samples.h"
+#include "plain_sqlite.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 
@@ -20,8 +21,8 @@ namespace {
 // Another run with, by row: standard 12 at 15 kV, standard 14 at 20 kV, an
 // unknown, and a second, newer set of standard 12 at 15 kV.
 // Reads every standard as it is, as a walk that leaves none out.
-bool ReadEvery(const std::string&, const std::function<void()>& read) {
-    read();
+bool ReadEvery(const std::string&, std::string_view, const std::function<void()>& work) {
+    work();
     return true;
 }
 
@@ -196,6 +197,57 @@ TEST_F(FileSetupsTest, TheStandardListKeepsNumberOrderAfterACopy) {
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(RunStandardList.StandardNumbers[i], expected[i - 1]) << i;
     EXPECT_EQ(RunStandardList.StandardNames[1], "Listed low");
     EXPECT_EQ(RunStandardList.StandardNames[5], "Listed high");
+}
+
+// Each copied standard is a save of its own: one the open run refuses is
+// left out, named by the walk, and takes neither an index row nor line
+// numbers; the others are copied whole.
+TEST_F(FileSetupsTest, ARefusedCopyIsLeftOutAndTheOthersAreCopiedWhole) {
+    {
+        Files.RunFileName = other_;
+        Database db = OpenFile(false);
+        db.Execute("UPDATE Sample SET KiloVolts = 15 WHERE RowOrder = 2");
+        db.Execute("UPDATE Sample SET Numbers = 16 WHERE RowOrder = 4");
+        Files.RunFileName = current_;
+        otherBytes_ = ReadFile("OTHER.MDB");
+    }
+    test::PlainSqlite(current_).Exec(
+        "CREATE TRIGGER refuseFourteen BEFORE INSERT ON Sample WHEN NEW.Numbers = 14 BEGIN SELECT RAISE(ABORT, "
+        "'locked'); END");
+    const RunStandardTable listBefore = RunStandardList;
+    std::vector<std::string> left;
+    const auto leaveOutRefused = [&](const std::string& label, std::string_view why,
+                                     const std::function<void()>& work) {
+        try {
+            work();
+            return true;
+        } catch (const Refusal&) {
+            left.push_back(label + ", " + std::string(why));
+            return false;
+        }
+    };
+    bool loaded = false;
+    op().boxes.clear();
+    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15), leaveOutRefused);
+    EXPECT_TRUE(loaded);
+    ExpectCurrentRunRestored();
+    EXPECT_EQ(left, std::vector<std::string>{"St   14 Set   1 Row 2 of " + other_ +
+                                             ", its standard intensity data cannot be copied into the run"});
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "locked in " + current_);
+    // The index is the file's: the two copies in rows 1 and 2, their lines
+    // numbered on without a gap where the refused copy took none.
+    EXPECT_EQ(Rows("Sample"), 2);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, 2);
+    EXPECT_EQ(SampleIndex.SampleNumbers[1], 16);
+    EXPECT_EQ(SampleIndex.SampleNumbers[2], 12);
+    EXPECT_EQ(test::PlainSqlite(current_).Rows("SELECT Number FROM Line ORDER BY Number"),
+              (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(SampleIndex.LastLineNumber, 6);
+    ASSERT_EQ(RunStandardList.NumberOfStandards, 2);
+    EXPECT_EQ(RunStandardList.StandardNumbers[1], 12);
+    EXPECT_EQ(RunStandardList.StandardNumbers[2], 16);
+    EXPECT_EQ(listBefore.NumberOfStandards, 0);
 }
 
 TEST_F(FileSetupsTest, StandardsOfOtherConditionsOrChannelsAreNotCopied) {

@@ -108,6 +108,10 @@ TEST_F(ConditionsTest, EachBoxIsCheckedAgainstItsRange) {
     CondLoad(1);
     Defaults("", "15", "0");
     DefaultConditions.OptionColumnConditionMethod = 0;
+    // A refused OK changes none of the program's values.
+    RunOptions.UpdateAlphaFactorsFlag = false;
+    const bool forceSize = ConditionForce.ForceSizeFlag;
+    DefaultConditions.CheckForceSize = !forceSize;
     op().boxes.clear();
     EXPECT_THROW(CondSave(), Abort);
     EXPECT_EQ(op().boxes.back().title, "CondSave");
@@ -115,6 +119,8 @@ TEST_F(ConditionsTest, EachBoxIsCheckedAgainstItsRange) {
     Defaults(" ", "15");
     EXPECT_THROW(CondSave(), Abort);
     EXPECT_EQ(op().boxes.back().text, "No column condition was specified");
+    EXPECT_FALSE(RunOptions.UpdateAlphaFactorsFlag);
+    EXPECT_EQ(ConditionForce.ForceSizeFlag, forceSize);
 }
 
 // Each box of both dialogs reads the whole text: what it cannot take is

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <variant>
 
 #include "analysis/element_editor.h"
 #include "base/config_tables.h"
@@ -13,6 +15,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "database/plain_sqlite.h"
 #include "database/run_fixture.h"
 #include "database/run_options.h"
 #include "base/config_readers.h"
@@ -189,6 +192,64 @@ TEST_F(SetupRecordsTest, ASavedSetupCopiedIntoAnotherRunGivesTheSameChannel) {
 
     SetupSave();
     EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 2);
+}
+
+// The channel's peaking and scan parameters become the run's with the save
+// that stores them: refused, the file, the program's current parameters
+// and the working sample stay as they were, with one box; allowed, the same
+// command stores them.
+TEST_F(SetupRecordsTest, ARefusedElementSetupLeavesTheRunAndTheProgramAsTheFileHoldsThem) {
+    SetupLoad(Standard());
+    CurrentParameters.CurPeakScanHiPeak[3] = 512.5f;
+    CurrentParameters.CurWaveScanPoint[3] = 77;
+    DataCurrent(2, Setups.SetupWorkingSample);
+    SetupAddToDatabase(3);
+
+    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+    DataRun(2);
+    SampleRecord target;
+    InitSample(target);
+    target.ChannelCount = target.AnalyzedChannelCount = 1;
+    target.Symbol[1] = "Si";
+    target.Xray[1] = "ka";
+    SetupLoad(target);
+    SetupDataMoveLast();
+    test::PlainSqlite(Files.RunFileName)
+        .Exec("CREATE TRIGGER refuseAdd BEFORE INSERT ON Current BEGIN SELECT RAISE(ABORT, 'locked'); END; "
+              "CREATE TRIGGER refuseEdit BEFORE UPDATE ON Current BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const std::string file = test::PlainSqlite(Files.RunFileName).Dump();
+    op().boxes.clear();
+    EXPECT_THROW(SetupNewElement(), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "locked in " + Files.RunFileName);
+    EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), file);
+    // The program's current parameters of the two channels are those the
+    // file gives them.
+    const auto held = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    SampleRecord both = target;
+    const SampleRecord original = Standard();
+    both.ChannelCount = both.AnalyzedChannelCount = 2;
+    both.Symbol[2] = original.Symbol[3];
+    both.Xray[2] = original.Xray[3];
+    both.Motor[2] = original.Motor[3];
+    both.Crystal[2] = original.Crystal[3];
+    CurrentParameters = {};
+    DataCurrent(1, both);
+    for (const CurrentColumn& c : CurrentColumns())
+        for (int i = 1; i <= 2; ++i)
+            std::visit([&](auto array) { EXPECT_EQ((CurrentParameters.*array)[i], ((*held).*array)[i]) << c.Column << i; },
+                       c.Array);
+    EXPECT_NE(held->CurPeakScanHiPeak[2], 512.5f);
+    EXPECT_NE(held->CurWaveScanPoint[2], 77);
+    EXPECT_EQ(Setups.SetupWorkingSample.ChannelCount, 1);
+
+    test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseAdd; DROP TRIGGER refuseEdit");
+    SetupNewElement();
+    ASSERT_EQ(Setups.SetupWorkingSample.ChannelCount, 2);
+    CurrentParameters = {};
+    DataCurrent(1, Setups.SetupWorkingSample);
+    EXPECT_EQ(CurrentParameters.CurPeakScanHiPeak[2], 512.5f);
+    EXPECT_EQ(CurrentParameters.CurWaveScanPoint[2], 77);
 }
 
 TEST_F(SetupRecordsTest, CancellingTheElementPropertiesLeavesTheChannelsAsTheyWere) {
