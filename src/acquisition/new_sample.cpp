@@ -564,7 +564,8 @@ void NewMakeQuickWavescan(SampleRecord& sample) {
 
 void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::string& name,
                       const std::string& description, SampleRecord& sample,
-                      const std::function<void(const SampleRecord&)>& check) {
+                      const std::function<void(const SampleRecord&)>& check,
+                      const std::function<std::vector<RunFileWrite>(std::int16_t row)>& alongside) {
     NewSample.NewSampleSetupLoadedFlag = false;
     NewSample.NewFileSetupLoadedFlag = false;
     NewKeepFileSetup();
@@ -685,6 +686,7 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         SampleConditionsToChannels(sample);
         if (check) check(sample);
         std::vector<RunFileWrite> with;
+        if (alongside) with = alongside(SampleIndex.NumberOfSamples);
         if (sample.FiducialSetNumbers > 0)
             with.push_back(DataFiducialWrite(sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions));
         if (!(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -43,9 +44,12 @@ inline NewSampleDialogState NewSampleDialog;
 // when given, sees the sample as it will be written, numbered and with its
 // conditions, count times and positions, and refuses it (Abort) before the
 // run holds it: a start checks what it will do before it makes its sample.
+// `alongside`, when given, gives the writes of other tables that belong to
+// the new sample (of its run row): they land in the save that adds it.
 void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::string& name,
                       const std::string& description, SampleRecord& sample,
-                      const std::function<void(const SampleRecord&)>& check = {});
+                      const std::function<void(const SampleRecord&)>& check = {},
+                      const std::function<std::vector<RunFileWrite>(std::int16_t row)>& alongside = {});
 
 // Makes the sample that continues the one at run row `row`, full: named
 // "continued", with its type, standard number and description, and the same

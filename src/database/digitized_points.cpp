@@ -1,10 +1,15 @@
 #include "database/digitized_points.h"
 
+#include <string>
+#include <utility>
+
 #include "base/config_tables.h"
+#include "base/errors.h"
 #include "base/files.h"
 #include "base/one_based.h"
 #include "base/settings.h"
 #include "database/run_access.h"
+#include "database/save_take_back.h"
 #include "database/sample_rows.h"
 #include "database/transactions.h"
 
@@ -60,18 +65,12 @@ void LoadDigitizedPoints(Database& db, std::int16_t row, DigitizedPoints& p) {
     }
 }
 
-void SaveDigitizedPoints(Database& db, std::int16_t row, const DigitizedPoints& p) {
-    {
-        Recordset sample = db.OpenTable("Sample");
-        sample.Seek("Sample Rows", static_cast<int>(row));
-        if (sample.NoMatch())
-            throw RunRefusal{"Sample " + SampleGetString(row) + " is not found in " + Files.RunFileName};
-    }
-    if (PointsOf(db, row).RecordCount() > 0)
-        throw RunRefusal{"Digitized data already exists for sample " + SampleGetString(row) + " in " +
-                         Files.RunFileName};
+std::string PointsAlreadyStored(std::int16_t row) {
+    return "Digitized data already exists for sample " + SampleGetString(row) + " in " + Files.RunFileName;
+}
+
+void AddDigitizedRows(Database& db, std::int16_t row, const DigitizedPoints& p) {
     Recordset rs = db.OpenTable("Digitize");
-    TransactionGuard tx(kDigitized, Files.RunFileName);
     for (int i = 1; i <= p.Count; ++i) {
         rs.AddNew();
         rs.Set("DigitizeToRow", static_cast<int>(row));
@@ -82,6 +81,18 @@ void SaveDigitizedPoints(Database& db, std::int16_t row, const DigitizedPoints& 
         rs.Set("StageW", Span1<const float>(p.W)[i]);
         rs.Update();
     }
+}
+
+void SaveDigitizedPoints(Database& db, std::int16_t row, const DigitizedPoints& p) {
+    {
+        Recordset sample = db.OpenTable("Sample");
+        sample.Seek("Sample Rows", static_cast<int>(row));
+        if (sample.NoMatch())
+            throw RunRefusal{"Sample " + SampleGetString(row) + " is not found in " + Files.RunFileName};
+    }
+    if (PointsOf(db, row).RecordCount() > 0) throw RunRefusal{PointsAlreadyStored(row)};
+    TransactionGuard tx(kDigitized, Files.RunFileName);
+    AddDigitizedRows(db, row, p);
     tx.Commit();
 }
 
@@ -98,6 +109,17 @@ void DataDigitized(std::int16_t mode, std::int16_t row, DigitizedPoints& points)
     WithRunDatabase(kDigitized, [&](Database& db) {
         if (mode == 2) SaveDigitizedPoints(db, row, points);
     });
+}
+
+RunFileWrite DataDigitizedWrite(std::int16_t row, DigitizedPoints points) {
+    RequireRunFile(kDigitized);
+    // The points are stored as the file holds them or not at all: there is
+    // no program value to take back.
+    return {kDigitized, [row, points = std::move(points)](Database& db) {
+                if (SaveTakingBack()) return;
+                if (PointsOf(db, row).RecordCount() > 0) Fail(kDigitized, PointsAlreadyStored(row));
+                AddDigitizedRows(db, row, points);
+            }};
 }
 
 }  // namespace tarvelin

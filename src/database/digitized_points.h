@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/run_file_write.h"
+
 namespace tarvelin {
 
 // Sets the stored dead time (seconds) of one spectrometer's channels of the
@@ -30,5 +32,8 @@ struct DigitizedPoints {
 // Failures are shown titled "DataDigitized" and raise a refusal; a load that
 // fails changes nothing.
 void DataDigitized(std::int16_t mode, std::int16_t row, DigitizedPoints& points);
+// The store of mode 2 as a write of a save of several tables (a new sample
+// and its boundary): refused, as mode 2 refuses, when the row has points.
+RunFileWrite DataDigitizedWrite(std::int16_t row, DigitizedPoints points);
 
 }  // namespace tarvelin

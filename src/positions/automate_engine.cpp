@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
@@ -25,6 +26,7 @@
 #include "base/main_form.h"
 #include "base/message_boxes.h"
 #include "base/number_format.h"
+#include "base/one_based.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"
@@ -322,20 +324,25 @@ void StepNewSample(AcquireRecords& records) {
                 description = RunStandardList.StandardDescriptions[k];
             }
         }
-        NewMakeNewSample(s.Types, s.Numbers, name, description, records.WorkingSample, CheckPointStart);
-        NewMadeForActivity(SampleIndex.NumberOfSamples);
+        // The position sample's boundary is the new sample's: they are
+        // stored as one save, so that a refusal leaves neither.
         int count = 0;
         PositionPointArrays boundary;
         PositionDigitize(1, s.RowOrder, count, boundary);
-        if (count > 0) {
+        const auto withBoundary = [&](std::int16_t row) {
+            std::vector<RunFileWrite> writes;
+            if (count <= 0) return writes;
             DigitizedPoints points;
-            points.Count = count;
+            points.Count = CheckedInt16(count);
             points.X = boundary.X;
             points.Y = boundary.Y;
             points.Z = boundary.Z;
             points.W = boundary.W;
-            DataDigitized(2, SampleIndex.NumberOfSamples, points);
-        }
+            writes.push_back(DataDigitizedWrite(row, std::move(points)));
+            return writes;
+        };
+        NewMakeNewSample(s.Types, s.Numbers, name, description, records.WorkingSample, CheckPointStart, withBoundary);
+        NewMadeForActivity(SampleIndex.NumberOfSamples);
     } else if (s.Types != 1) {
         NewMakeContinuedSample(SampleGetRowOfSample(records.WorkingSample), records.WorkingSample, CheckPointStart);
     }

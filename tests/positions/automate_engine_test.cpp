@@ -37,6 +37,7 @@
 #include "base/text.h"
 #include "base/window_registry.h"
 #include "database/current_parameters.h"
+#include "database/digitized_points.h"
 #include "database/file_setups.h"
 #include "database/position_database.h"
 #include "database/position_fixture.h"
@@ -2399,6 +2400,54 @@ TEST_F(AutomateEngineTest, APointWhoseFirstCountFailsLeavesNoSampleBehind) {
     EXPECT_EQ(SampleIndex.NumberOfUnknowns, unknowns);
     EXPECT_EQ(StoredSamples(), stored);
     EXPECT_EQ(records.WorkingSample.Names, "base");
+}
+
+// A position sample's boundary belongs to the sample the run makes of it:
+// both land in one save. With the run's Digitize table refused, neither
+// does; the refusal is named and the run ends; nothing is left half made.
+TEST_F(AutomateEngineTest, ANewSampleAndItsBoundaryAreStoredTogetherOrNotAtAll) {
+    const PositionPointArrays boundary{{10.5f, 20.25f, 30.125f}, {1.5f, 2.5f, 3.5f}, {5, 6, 7}, {0, 0, 0}};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "Digitize refused" : "stored");
+        NewPositionFile();
+        AddPositionSample(1, 2, 1, "basalt", Points(1));
+        int count = 3;
+        PositionPointArrays stored = boundary;
+        PositionDigitize(2, 1, count, stored);
+        ListAll();
+        const auto samples = StoredSamples();
+        const std::int16_t rows = SampleIndex.NumberOfSamples, unknowns = SampleIndex.NumberOfUnknowns;
+        const std::string digitized = "SELECT * FROM Digitize ORDER BY DigitizeToRow, DigitizeOrder";
+        const std::vector<std::string> before = PlainSqlite(Files.RunFileName).Rows(digitized);
+        if (refused) {
+            ASSERT_TRUE(PlainSqlite(Files.RunFileName)
+                            .Exec("CREATE TRIGGER refuseBoundary BEFORE INSERT ON Digitize BEGIN SELECT "
+                                  "RAISE(ABORT, 'locked'); END"));
+        }
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+        if (!refused) {
+            EXPECT_TRUE(Completed());
+            ASSERT_EQ(SampleIndex.NumberOfSamples, rows + 1);
+            DigitizedPoints points;
+            DataDigitized(1, SampleIndex.NumberOfSamples, points);
+            EXPECT_EQ(points.Count, 3);
+            EXPECT_EQ(points.X, boundary.X);
+            EXPECT_EQ(points.Y, boundary.Y);
+            EXPECT_EQ(points.Z, boundary.Z);
+            continue;
+        }
+        ASSERT_TRUE(PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseBoundary"));
+        EXPECT_FALSE(Completed());
+        EXPECT_EQ(SampleIndex.NumberOfSamples, rows);
+        EXPECT_EQ(SampleIndex.NumberOfUnknowns, unknowns);
+        EXPECT_EQ(StoredSamples(), samples);
+        EXPECT_EQ(PlainSqlite(Files.RunFileName).Rows(digitized), before);
+        bool named = false;
+        for (const ShownBox& b : op().boxes) named = named || b.text.find("locked") != std::string::npos;
+        EXPECT_TRUE(named) << "the refusal is shown";
+        op().boxes.clear();
+    }
 }
 
 // A position sample keeps conditions an earlier version stored (a beam the
