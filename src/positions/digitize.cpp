@@ -1033,12 +1033,12 @@ ClusterFields DigitizeClusterLoad() {
     if (d.ClusterWidth == 0) d.ClusterWidth = 200;
     ClusterFields f;
     f.NumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterNumberOfPoints));
-    f.MinimumDistance = StrNoBlank(d.ClusterMinimumDistance);
+    f.MinimumDistance = ShownNumber::Of(d.ClusterMinimumDistance, StrNoBlank(d.ClusterMinimumDistance));
     f.BoundaryNumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterBoundaryNumberOfPoints));
     f.SaveBoundary = d.ClusterSaveBoundary;
     f.Shape = d.ClusterShape == 1 ? 1 : 0;
-    f.Diameter = StrNoBlank(d.ClusterDiameter);
-    f.Width = StrNoBlank(d.ClusterWidth);
+    f.Diameter = ShownNumber::Of(d.ClusterDiameter, StrNoBlank(d.ClusterDiameter));
+    f.Width = ShownNumber::Of(d.ClusterWidth, StrNoBlank(d.ClusterWidth));
     return f;
 }
 
@@ -1058,10 +1058,10 @@ void DigitizeClusterSave(const ClusterFields& f) {
     static constexpr std::string_view title = "DigitizeCluster";
     const ClusterBoxes& box = DigitizeClusterBoxes();
     const double n = CheckedTypedNumber(title, box.Points, f.NumberOfPoints);
-    const double m = CheckedTypedSingle(title, box.MinimumDistance, f.MinimumDistance);
+    const double m = CheckedShownSingle(title, box.MinimumDistance, f.MinimumDistance);
     const double b = CheckedTypedNumber(title, box.BoundaryPoints, f.BoundaryNumberOfPoints);
-    const double diameter = CheckedTypedSingle(title, box.Diameter, f.Diameter);
-    const double width = CheckedTypedSingle(title, box.Width, f.Width);
+    const double diameter = CheckedShownSingle(title, box.Diameter, f.Diameter);
+    const double width = CheckedShownSingle(title, box.Width, f.Width);
     DigitizeSettingsState& d = DigitizeSettings;
     d.ClusterNumberOfPoints = RoundEven(n);
     d.ClusterMinimumDistance = static_cast<float>(m);

@@ -224,10 +224,14 @@ void DigitizeGrid(int mode, DigitizeContext& context, const std::function<bool()
 
 // --- Cluster dialog.
 struct ClusterFields {
-    std::string NumberOfPoints, MinimumDistance, BoundaryNumberOfPoints;
+    // The boxes of distances remember the settings they were filled with:
+    // left alone, they give those back, not their shown text.
+    std::string NumberOfPoints;
+    ShownNumber MinimumDistance;
+    std::string BoundaryNumberOfPoints;
     bool SaveBoundary = true;
     int Shape = 0;
-    std::string Diameter, Width;
+    ShownNumber Diameter, Width;
 };
 
 ClusterFields DigitizeClusterLoad();

@@ -63,8 +63,9 @@ void ShowSX50(ConditionControls& c) {
     c.SX50Enabled = SX50StringsInUse();
 }
 
-// The general number format: the shortest text of the value.
-std::string General(float v) { return StrNoBlank(v); }
+// A condition's box in the general number format: the shortest text of the
+// value, standing for the value itself while left alone.
+ShownNumber General(float v) { return ShownNumber::Of(v, StrNoBlank(v)); }
 
 // Writes the conditions into the header and every analysed channel.
 void ApplyConditions(SampleRecord& s, float to, float kv, float bc, float bs, std::int16_t method,
@@ -166,20 +167,20 @@ void CheckColumnConditionString(const std::string& text, std::string_view title)
     CheckInstrumentCommand(text, title, "Column condition string", kColumnConditionStringLength);
 }
 
-CheckedConditions CheckConditionValues(const std::string& takeOff, const std::string& kiloVolts,
-                                       const std::string& beamCurrent, const std::string& beamSize,
+CheckedConditions CheckConditionValues(const ShownNumber& takeOff, const ShownNumber& kiloVolts,
+                                       const ShownNumber& beamCurrent, const ShownNumber& beamSize,
                                        std::string_view title, std::string_view takeOffMessage) {
     // The ranges the instrument is later sent the conditions in.
-    const auto typed = [&](const std::string& text, std::string_view caption, const QuantityRange& q,
+    const auto typed = [&](const ShownNumber& text, std::string_view caption, const QuantityRange& q,
                            const std::string& refusal) {
-        return CheckedTypedSingle(title, q.Box(caption), text, refusal + " (must be " + q.RangeText() + ")");
+        return CheckedShownSingle(title, q.Box(caption), text, refusal + " (must be " + q.RangeText() + ")");
     };
     CheckedConditions v;
-    v.KiloVolts = typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts) + " kilovolts is out of range!");
-    v.TakeOff = typed(takeOff, "Takeoff", quantity::kTakeoff, Trim(takeOff) + std::string(takeOffMessage));
+    v.KiloVolts = typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts.Text()) + " kilovolts is out of range!");
+    v.TakeOff = typed(takeOff, "Takeoff", quantity::kTakeoff, Trim(takeOff.Text()) + std::string(takeOffMessage));
     v.BeamCurrent = typed(beamCurrent, "Beam Current", quantity::kBeamCurrent,
-                          "Beam current " + Trim(beamCurrent) + " is out of range!");
-    v.BeamSize = typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size " + Trim(beamSize) + " is out of range!");
+                          "Beam current " + Trim(beamCurrent.Text()) + " is out of range!");
+    v.BeamSize = typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size " + Trim(beamSize.Text()) + " is out of range!");
     return v;
 }
 

@@ -210,7 +210,7 @@ TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
     };
     const struct {
         test::TypedBoxRange box;
-        std::string MANWindowState::*text;
+        ShownNumber MANWindowState::*text;
         float MANWindowState::*value;
     } boxes[] = {
         {{"Take off value", "between 1 and 90", 1, 90}, &MANWindowState::TextTakeOff, &MANWindowState::MANTakeOff},

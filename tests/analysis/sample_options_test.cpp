@@ -164,7 +164,7 @@ TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
 TEST_F(OptionsDialogTest, ARatioBoxRefusesWhatIsNoRatioNamingTheTextAndRange) {
     struct Box {
         std::string_view caption;
-        std::string OptionsDialogState::*text;
+        ShownNumber OptionsDialogState::*text;
         bool OptionsDialogState::*check;
         int OptionsDialogState::*position;
     };
