@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/number_format.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "instrument/demo/demo.h"
 #include "positions/automate_options.h"
 #include "positions/digitize.h"
 #include "positions/digitize_image.h"
@@ -32,12 +34,23 @@ constexpr float kStoredBoxesSize = 0.123456789f;
 constexpr float kStoredBoxesMagnification = 16777.217f;
 constexpr float kStoredBoxesCentreX = 1234.5678f, kStoredBoxesCentreY = -987.65437f;
 
+// The simulated stage standing at (x, y).
+void StoredBoxesPlace(float x, float y) {
+    for (auto [motor, v] : {std::pair{3, x}, std::pair{4, y}}) {
+        Instrument.MotorPositions[motor] = v;
+        Demo.DemoTargetPositions[motor] = v;
+    }
+}
+
 class StoredBoxesTest : public test::PositionsTest {
 protected:
     void SetUp() override {
         PositionsTest::SetUp();
         UseSimulator();
         FiducialWork = {};
+        // A stage in units other than microns, each axis its own.
+        Tables.MotUnitsToAngstromMicron[3] = 2;
+        Tables.MotUnitsToAngstromMicron[4] = 0.5f;
     }
 
 private:
@@ -70,6 +83,23 @@ TEST_F(StoredBoxesTest, OkWithoutAnEditKeepsEveryStoredValue) {
     AutomateFields automate;
     ImageFields image;
     ClusterFields cluster;
+    TraverseFields traverse;
+    GridFields grid;
+    PolygonFields polygon;
+    // The end points an operator reads off the stage: the start where the
+    // dialog opens, the end after moving the stage.
+    const float endX = kStoredBoxesCentreX + 100.1234f, endY = kStoredBoxesCentreY + 50.98765f;
+    const auto readEnds = [&](std::array<ShownNumber, 3>& start, std::array<ShownNumber, 3>& stop,
+                              const std::function<void()>& load) {
+        StoredBoxesPlace(kStoredBoxesCentreX, kStoredBoxesCentreY);
+        load();
+        StoredBoxesPlace(endX, endY);
+        DigitizeGetPosition(2, stop);
+        EXPECT_EQ(start[0], MiscAutoFormat(kStoredBoxesCentreX)) << "shown as before";
+    };
+    const auto ends = [](const StageArray& start, const StageArray& stop) {
+        return std::vector<float>{start[1], start[2], stop[1], stop[2]};
+    };
     const std::vector<StoredBoxesCase> cases = {
         {"position editor",
          [&] {
@@ -160,6 +190,64 @@ TEST_F(StoredBoxesTest, OkWithoutAnEditKeepsEveryStoredValue) {
              return std::vector<float>{d.ClusterMinimumDistance, d.ClusterDiameter, d.ClusterWidth};
          },
          2, 150},
+        {"traverse dialog",
+         [&] {
+             DigitizeSettingsState& d = DigitizeSettings;
+             d.TraverseStart[1] = kStoredBoxesCentreX, d.TraverseStart[2] = kStoredBoxesCentreY;
+             d.TraverseStop[1] = endX, d.TraverseStop[2] = endY;
+             d.TraverseNumberOfPoints = 5;
+             d.TraverseStepSize = kStoredBoxesSize * 100;
+             d.TraverseUseStepSize = true;
+         },
+         [&](const std::function<void()>& edit) {
+             readEnds(traverse.Start, traverse.Stop, [&] { DigitizeLoadTraverse(traverse); });
+             edit();
+             DigitizeSaveTraverse(traverse);
+         },
+         [&] { traverse.StepSizeInMicrons = "20"; },
+         [&] {
+             std::vector<float> v = ends(DigitizeSettings.TraverseStart, DigitizeSettings.TraverseStop);
+             v.push_back(DigitizeSettings.TraverseStepSize);
+             return v;
+         },
+         4, 20},
+        {"rectangular grid dialog",
+         [&] {
+             DigitizeSettingsState& d = DigitizeSettings;
+             d.GridStart[1] = kStoredBoxesCentreX, d.GridStart[2] = kStoredBoxesCentreY;
+             d.GridStop[1] = endX, d.GridStop[2] = endY;
+             d.GridStepSizes[1] = kStoredBoxesCurrent / 10;
+             d.GridStepSizes[2] = kStoredBoxesCurrent / 20;
+         },
+         [&](const std::function<void()>& edit) {
+             readEnds(grid.Start, grid.Stop, [&] { DigitizeLoadGrid(grid); });
+             edit();
+             DigitizeSaveGrid(grid);
+         },
+         [&] { grid.Start[1] = "-1000"; },
+         [&] {
+             std::vector<float> v = ends(DigitizeSettings.GridStart, DigitizeSettings.GridStop);
+             v.push_back(DigitizeSettings.GridStepSizes[1]);
+             v.push_back(DigitizeSettings.GridStepSizes[2]);
+             return v;
+         },
+         1, -1000},
+        {"polygon grid dialog",
+         [&] {
+             DigitizeSettings.GridStepSizes[1] = kStoredBoxesCurrent / 10;
+             DigitizeSettings.GridStepSizes[2] = kStoredBoxesCurrent / 20;
+         },
+         [&](const std::function<void()>& edit) {
+             DigitizeLoadGrid(polygon);
+             DigitizeSettingsState& d = DigitizeSettings;
+             d.BoundaryCount = 3;
+             d.Boundary = {{0, 100, 100}, {0, 0, 100}, {0, 0, 0}, {0, 0, 0}};
+             edit();
+             DigitizeSaveGrid(polygon);
+         },
+         [&] { polygon.YStep = "5"; },
+         [&] { return std::vector<float>{DigitizeSettings.GridStepSizes[1], DigitizeSettings.GridStepSizes[2]}; },
+         1, 5},
     };
     for (const StoredBoxesCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,11 +255,18 @@ TEST_F(StoredBoxesTest, OkWithoutAnEditKeepsEveryStoredValue) {
         op().boxes.clear();
         const std::vector<float> before = c.values();
         const std::string file = Dump();
-        ASSERT_NO_THROW(c.open([] {}));
-        for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+        const auto ok = [&](const std::function<void()>& edit) {
+            try {
+                c.open(edit);
+            } catch (const Abort&) {
+                ADD_FAILURE() << "refused";
+            }
+            for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+        };
+        ok([] {});
         EXPECT_EQ(c.values(), before);
         EXPECT_EQ(Dump(), file);
-        ASSERT_NO_THROW(c.open(c.type));
+        ok(c.type);
         std::vector<float> typed = before;
         typed[c.typedIndex] = c.typedValue;
         EXPECT_EQ(c.values(), typed);
