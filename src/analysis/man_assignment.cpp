@@ -116,8 +116,8 @@ void MANLoad(MANWindowState& w) {
             w.MANTakeOff = perChannel ? last->TakeOffArray[1] : last->TakeOffs;
             w.MANKiloVolts = perChannel ? last->KiloVoltsArray[1] : last->KiloVolts;
         }
-        w.TextTakeOff = ShownNumber::Of(w.MANTakeOff, StrNoBlank(w.MANTakeOff));
-        w.TextKev = ShownNumber::Of(w.MANKiloVolts, StrNoBlank(w.MANKiloVolts));
+        w.TextTakeOff = ShownGeneral(w.MANTakeOff);
+        w.TextKev = ShownGeneral(w.MANKiloVolts);
         w.CheckPlotLastSetOnly = true;
     });
 }

@@ -47,11 +47,10 @@ void XrayLineList::Fill(std::vector<XrayLineRow> rows) {
 void XrayLoad(int graphFlag, int edges, float minimum, float kilovolts, float start, float stop) {
     std::vector<XrayLineRow> rows = XrayLoadDatabase(edges, minimum, kilovolts, start, stop);
     XrayWindow.ListXray.Fill(std::move(rows));
-    const auto shown = [](float v) { return ShownNumber::Of(v, StrNoBlank(v)); };
-    XrayWindow.TextMinimumKLM = shown(Settings.MinimumKLMDisplay);
-    XrayWindow.TextStart = shown(start);
-    XrayWindow.TextStop = shown(stop);
-    XrayWindow.TextKev = shown(kilovolts);
+    XrayWindow.TextMinimumKLM = ShownGeneral(Settings.MinimumKLMDisplay);
+    XrayWindow.TextStart = ShownGeneral(start);
+    XrayWindow.TextStop = ShownGeneral(stop);
+    XrayWindow.TextKev = ShownGeneral(kilovolts);
     XrayWindow.CheckAbsorptionEdges = XrayLines.ShowAbsorptionEdges == 1;
     XrayWindow.CommandGraphSelectedEnabled = graphFlag == 1;
     XrayWindow.ComboElementItems.clear();

@@ -1046,12 +1046,12 @@ ClusterFields DigitizeClusterLoad() {
     if (d.ClusterWidth == 0) d.ClusterWidth = 200;
     ClusterFields f;
     f.NumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterNumberOfPoints));
-    f.MinimumDistance = ShownNumber::Of(d.ClusterMinimumDistance, StrNoBlank(d.ClusterMinimumDistance));
+    f.MinimumDistance = ShownGeneral(d.ClusterMinimumDistance);
     f.BoundaryNumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterBoundaryNumberOfPoints));
     f.SaveBoundary = d.ClusterSaveBoundary;
     f.Shape = d.ClusterShape == 1 ? 1 : 0;
-    f.Diameter = ShownNumber::Of(d.ClusterDiameter, StrNoBlank(d.ClusterDiameter));
-    f.Width = ShownNumber::Of(d.ClusterWidth, StrNoBlank(d.ClusterWidth));
+    f.Diameter = ShownGeneral(d.ClusterDiameter);
+    f.Width = ShownGeneral(d.ClusterWidth);
     return f;
 }
 

@@ -43,8 +43,8 @@ ImageFields DigitizeImageLoadFields() {
     f.Channel = s.ImageChannel;
     f.Averages = StrNoBlank(int(s.ImageAverages));
     f.SizeIndex = std::clamp(s.ImageSizeIndex, 0, 3);
-    f.Magnification = ShownNumber::Of(Settings.DefaultMagnification, StrNoBlank(Settings.DefaultMagnification));
-    f.Kilovolts = ShownNumber::Of(Settings.DefaultKiloVolts, StrNoBlank(Settings.DefaultKiloVolts));
+    f.Magnification = ShownGeneral(Settings.DefaultMagnification);
+    f.Kilovolts = ShownGeneral(Settings.DefaultKiloVolts);
     f.NumberOfPoints = Str(static_cast<double>(s.ImageNumberOfPoints));
     return f;
 }

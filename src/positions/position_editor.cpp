@@ -47,9 +47,6 @@ std::int16_t Short(std::string_view title, std::string_view caption, const std::
     return static_cast<std::int16_t>(CheckedTypedWhole(title, box, text));
 }
 
-// A stored single as its box shows it, in the general number format.
-ShownNumber PositionEditorShown(float stored) { return ShownNumber::Of(stored, StrNoBlank(stored)); }
-
 }  // namespace
 
 PositionEditFields PositionEditLoad(const PositionSampleRecord& s) {
@@ -62,10 +59,10 @@ PositionEditFields PositionEditLoad(const PositionSampleRecord& s) {
         if (f.FiducialSets[i].Data == s.FiducialSets) f.FiducialIndex = static_cast<int>(i);
     f.Name = s.Names;
     f.Description = s.Descriptions;
-    f.TakeOff = PositionEditorShown(s.TakeOffs);
-    f.KiloVolts = PositionEditorShown(s.KiloVolts);
-    f.BeamCurrent = PositionEditorShown(s.BeamCurrents);
-    f.BeamSize = PositionEditorShown(s.BeamSizes);
+    f.TakeOff = ShownGeneral(s.TakeOffs);
+    f.KiloVolts = ShownGeneral(s.KiloVolts);
+    f.BeamCurrent = ShownGeneral(s.BeamCurrents);
+    f.BeamSize = ShownGeneral(s.BeamSizes);
     f.UseColumnConditionString = s.ColumnConditionMethods != 0;
     f.ColumnConditionString = s.ColumnConditionStrings;
     if (!Files.RunFileName.empty()) PositionEditGetSetupNumbers(Files.RunFileName, f);
@@ -79,8 +76,8 @@ PositionEditFields PositionEditLoad(const PositionSampleRecord& s) {
     f.MultipleSetups = s.MultipleSetupCount <= 0 ? " Multiple Setups = NONE" : multiple;
     f.FileSetupName = s.FileSetupNames;
     f.FileSetupNumber = StrNoBlank(static_cast<int>(s.FileSetupNumbers));
-    f.Magnification = PositionEditorShown(s.Magnification);
-    for (int a = 0; a < 4; ++a) f.BeamCenter[a] = PositionEditorShown(s.BeamCenter[a + 1]);
+    f.Magnification = ShownGeneral(s.Magnification);
+    for (int a = 0; a < 4; ++a) f.BeamCenter[a] = ShownGeneral(s.BeamCenter[a + 1]);
     return f;
 }
 

@@ -63,10 +63,6 @@ void ShowSX50(ConditionControls& c) {
     c.SX50Enabled = SX50StringsInUse();
 }
 
-// A condition's box in the general number format: the shortest text of the
-// value, standing for the value itself while left alone.
-ShownNumber General(float v) { return ShownNumber::Of(v, StrNoBlank(v)); }
-
 // Writes the conditions into the header and every analysed channel.
 void ApplyConditions(SampleRecord& s, float to, float kv, float bc, float bs, std::int16_t method,
                      const std::string& text) {
@@ -211,10 +207,10 @@ void GetCondLoad(const SampleRecord& sample) {
         const std::string label = SampleGetString2(sample);
         ed.FrameConditionsCaption = "Enter Analytical Conditions For " + label;
         ed.FrameColumnConditionStringCaption = "Enter Column Condition String For " + label;
-        ed.TextKiloVolts = General(sample.KiloVolts);
-        ed.TextTakeOff = General(sample.TakeOffs);
-        ed.TextBeamCurrent = General(sample.BeamCurrents);
-        ed.TextBeamSize = General(sample.BeamSizes);
+        ed.TextKiloVolts = ShownGeneral(sample.KiloVolts);
+        ed.TextTakeOff = ShownGeneral(sample.TakeOffs);
+        ed.TextBeamCurrent = ShownGeneral(sample.BeamCurrents);
+        ed.TextBeamSize = ShownGeneral(sample.BeamSizes);
         ed.CheckForceSize = ConditionForce.ForceSizeFlag;
         ed.OptionColumnConditionMethod = sample.ColumnConditionMethods == 1 ? 1 : 0;
         ed.TextColumnConditionString = Trim(sample.ColumnConditionStrings);
@@ -296,10 +292,10 @@ void CondLoad(int mode) {
         ConditionControls& c = DefaultConditions;
         Flags.CancelFlag = false;
         c.OptionColumnConditionMethod = Settings.ColumnConditionMethod == 1 ? 1 : 0;
-        c.TextKiloVolts = General(Settings.DefaultKiloVolts);
-        c.TextTakeOff = General(Settings.DefaultTakeOff);
-        c.TextBeamCurrent = General(Settings.DefaultBeamCurrent);
-        c.TextBeamSize = General(Settings.DefaultBeamSize);
+        c.TextKiloVolts = ShownGeneral(Settings.DefaultKiloVolts);
+        c.TextTakeOff = ShownGeneral(Settings.DefaultTakeOff);
+        c.TextBeamCurrent = ShownGeneral(Settings.DefaultBeamCurrent);
+        c.TextBeamSize = ShownGeneral(Settings.DefaultBeamSize);
         c.CheckForceSize = ConditionForce.ForceSizeFlag;
         c.TextColumnConditionString = Trim(Settings.ColumnConditionString);
         c.TakeOffEnabled = MiscStringsAreSame(Files.ExecutableName, "Mervix");

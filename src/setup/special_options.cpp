@@ -71,8 +71,7 @@ void SpecialLoad(SpecialView& view) {
         view.TextVolatileYIncrement = StrNoBlank(static_cast<int>(sp.VolatileYIncrement));
         if (sp.QuickWavescanSampleName.empty()) sp.QuickWavescanSampleName = DefaultName("Quick Wavescan");
         view.TextName2 = sp.QuickWavescanSampleName;
-        const float speed = sp.QuickscanSpeed == 0 ? 50.0f : sp.QuickscanSpeed;
-        view.TextQuickscanSpeed = ShownNumber::Of(speed, StrNoBlank(speed));
+        view.TextQuickscanSpeed = ShownGeneral(sp.QuickscanSpeed == 0 ? 50.0f : sp.QuickscanSpeed);
 
         view.Mode = SpecialMode::Normal;
         if (sp.SelfCalibrationVolatileFlag)
