@@ -388,8 +388,8 @@ void MANReload(MANWindowState& w) {
     // before the window's channels are thrown away.
     const TypedBox angle = MANTakeOffBox(), kv = MANKiloVoltBox();
     const float takeOff = CheckedShownSingle(title, angle, w.TextTakeOff,
-                                             "Take off value " + Trim(w.TextTakeOff.Text()) + " is out of range (must be " +
-                                                 angle.RangeText() +
+                                             "Take off value " + Trim(w.TextTakeOff.Text()) +
+                                                 " is out of range (must be " + angle.RangeText() +
                                                  "). Enter a take off angle in degrees and click Re-Load.");
     const float kiloVolts = CheckedShownSingle(title, kv, w.TextKev,
                                                "KeV value " + Trim(w.TextKev.Text()) + " is out of range (must be " +

@@ -172,11 +172,13 @@ CheckedConditions CheckConditionValues(const ShownNumber& takeOff, const ShownNu
         return CheckedShownSingle(title, q.Box(caption), text, refusal + " (must be " + q.RangeText() + ")");
     };
     CheckedConditions v;
-    v.KiloVolts = typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts.Text()) + " kilovolts is out of range!");
+    v.KiloVolts =
+        typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts.Text()) + " kilovolts is out of range!");
     v.TakeOff = typed(takeOff, "Takeoff", quantity::kTakeoff, Trim(takeOff.Text()) + std::string(takeOffMessage));
     v.BeamCurrent = typed(beamCurrent, "Beam Current", quantity::kBeamCurrent,
                           "Beam current " + Trim(beamCurrent.Text()) + " is out of range!");
-    v.BeamSize = typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size " + Trim(beamSize.Text()) + " is out of range!");
+    v.BeamSize =
+        typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size " + Trim(beamSize.Text()) + " is out of range!");
     return v;
 }
 

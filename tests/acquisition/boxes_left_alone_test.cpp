@@ -222,7 +222,8 @@ TEST_F(BoxesLeftAlone, OkWithoutAnEditLeavesTheRunFileByteForByte) {
     EXPECT_EQ(stored.OnPeak[1], 48000.121f);
     EXPECT_EQ(stored.LastOnCountTime[1], 1.23456f);
     EXPECT_EQ(SpecialAcquisition.QuickscanSpeed, 12.3456789f);
-    EXPECT_NE(static_cast<float>(Val(StrNoBlank(12.3456789f))), 12.3456789f) << "a speed its text gives back tells nothing";
+    EXPECT_NE(static_cast<float>(Val(StrNoBlank(12.3456789f))), 12.3456789f)
+        << "a speed its text gives back tells nothing";
 }
 
 // A box typed into stores the typed value (a count time the two decimals of

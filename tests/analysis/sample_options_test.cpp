@@ -104,7 +104,8 @@ TEST_F(OptionsDialogTest, RatioBoxesLeftAloneKeepTheStoredRatios) {
     s.FormulaRatios = 12.3456789f;
     const auto ratios = [&] { return std::vector<float>{s.StoichiometryRatios, s.RelativeRatios, s.FormulaRatios}; };
     const std::vector<float> stored = ratios();
-    for (const float v : stored) ASSERT_NE(static_cast<float>(Val(Str(v))), v) << "a ratio its text gives back tells nothing";
+    for (const float v : stored)
+        ASSERT_NE(static_cast<float>(Val(Str(v))), v) << "a ratio its text gives back tells nothing";
     OptionsDialogState alone = Load();
     OptionsSave(alone, records);
     EXPECT_EQ(ratios(), stored);

@@ -299,7 +299,8 @@ TEST_F(FiducialSetsTest, NewTakesANumberPastTheRunsSetsAndStartsAtTheStage) {
     const FiducialConfirmFields& f = shown.back();
     EXPECT_EQ(f.Caption, "Enter Approximate Fiducial Positions For Fiducial Set  4");
     EXPECT_EQ(f.Description, "New Fiducial Coordinate Set");
-    for (const auto& row : f.Coordinates) EXPECT_EQ(FiducialSetsTestTexts(row), (std::array<std::string, 4>{"1234.5", "-250", "0", "0"}));
+    for (const auto& row : f.Coordinates)
+        EXPECT_EQ(FiducialSetsTestTexts(row), (std::array<std::string, 4>{"1234.5", "-250", "0", "0"}));
     EXPECT_FALSE(f.ViewOnly);
     EXPECT_FALSE(f.ZEnabled);  // two stage axes
     EXPECT_FALSE(f.WEnabled);

@@ -272,7 +272,9 @@ TEST_F(DigitizeWindowsTest, ClusterDialogLeftAloneKeepsTheStoredSettings) {
     d.ClusterMinimumDistance = 1.23456789f;
     d.ClusterDiameter = 123.456789f;
     d.ClusterWidth = 246.913578f;
-    const auto settings = [&] { return std::vector<float>{d.ClusterMinimumDistance, d.ClusterDiameter, d.ClusterWidth}; };
+    const auto settings = [&] {
+        return std::vector<float>{d.ClusterMinimumDistance, d.ClusterDiameter, d.ClusterWidth};
+    };
     const std::vector<float> stored = settings();
     for (const float v : stored) ASSERT_NE(static_cast<float>(Val(StrNoBlank(v))), v) << "its text tells nothing";
     FormCLUSTER form;
