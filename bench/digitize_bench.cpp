@@ -58,8 +58,8 @@ public:
     std::string Label(PositionLabel) const override { return {}; }
     std::string SampleRowText() const override { return "1"; }
     void SetSampleRowText(const std::string&) override {}
-    std::string BeamCenterText(int) const override { return {}; }
-    void SetBeamCenterText(int, const std::string&) override {}
+    ShownNumber BeamCenterText(int) const override { return {}; }
+    void SetBeamCenterText(int, const ShownNumber&) override {}
 };
 
 void Stage() {

@@ -48,7 +48,7 @@ public:
     std::vector<PositionGridRow> grid;
     int index = -1, option = 0;
     std::string row;
-    std::string centre[4];
+    ShownNumber centre[4];
     void ListClear() override { items.clear(), selected.clear(), index = -1; }
     void ListAdd(const PositionListEntry& e) override { items.push_back(e), selected.push_back(false); }
     int ListCount() const override { return static_cast<int>(items.size()); }
@@ -76,8 +76,8 @@ public:
     std::string Label(PositionLabel) const override { return {}; }
     std::string SampleRowText() const override { return row; }
     void SetSampleRowText(const std::string& t) override { row = t; }
-    std::string BeamCenterText(int axis) const override { return centre[axis]; }
-    void SetBeamCenterText(int axis, const std::string& t) override { centre[axis] = t; }
+    ShownNumber BeamCenterText(int axis) const override { return centre[axis]; }
+    void SetBeamCenterText(int axis, const ShownNumber& t) override { centre[axis] = t; }
 };
 
 constexpr int kPoints = 1000;

@@ -19,7 +19,8 @@ public:
     std::vector<PositionGridRow> grid;
     int current = 0;
     std::map<PositionLabel, std::string> labels;
-    std::string sampleRow, centre[4];
+    std::string sampleRow;
+    ShownNumber centre[4];
 
     void ListClear() override {
         items.clear();
@@ -62,8 +63,8 @@ public:
     }
     std::string SampleRowText() const override { return sampleRow; }
     void SetSampleRowText(const std::string& text) override { sampleRow = text; }
-    std::string BeamCenterText(int axis) const override { return centre[axis]; }
-    void SetBeamCenterText(int axis, const std::string& text) override { centre[axis] = text; }
+    ShownNumber BeamCenterText(int axis) const override { return centre[axis]; }
+    void SetBeamCenterText(int axis, const ShownNumber& text) override { centre[axis] = text; }
 };
 
 }  // namespace tarvelin::bench

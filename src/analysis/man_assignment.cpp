@@ -117,8 +117,8 @@ void MANLoad(MANWindowState& w) {
             w.MANTakeOff = perChannel ? last->TakeOffArray[1] : last->TakeOffs;
             w.MANKiloVolts = perChannel ? last->KiloVoltsArray[1] : last->KiloVolts;
         }
-        w.TextTakeOff = StrNoBlank(w.MANTakeOff);
-        w.TextKev = StrNoBlank(w.MANKiloVolts);
+        w.TextTakeOff = ShownGeneral(w.MANTakeOff);
+        w.TextKev = ShownGeneral(w.MANKiloVolts);
         w.CheckPlotLastSetOnly = true;
     });
 }
@@ -388,12 +388,12 @@ void MANReload(MANWindowState& w) {
     // The conditions are typed: ones the program cannot work at are refused
     // before the window's channels are thrown away.
     const TypedBox angle = MANTakeOffBox(), kv = MANKiloVoltBox();
-    const float takeOff = CheckedTypedSingle(title, angle, w.TextTakeOff,
-                                             "Take off value " + Trim(w.TextTakeOff) + " is out of range (must be " +
-                                                 angle.RangeText() +
+    const float takeOff = CheckedShownSingle(title, angle, w.TextTakeOff,
+                                             "Take off value " + Trim(w.TextTakeOff.Text()) +
+                                                 " is out of range (must be " + angle.RangeText() +
                                                  "). Enter a take off angle in degrees and click Re-Load.");
-    const float kiloVolts = CheckedTypedSingle(title, kv, w.TextKev,
-                                               "KeV value " + Trim(w.TextKev) + " is out of range (must be " +
+    const float kiloVolts = CheckedShownSingle(title, kv, w.TextKev,
+                                               "KeV value " + Trim(w.TextKev.Text()) + " is out of range (must be " +
                                                    kv.RangeText() + "). Enter a value in KeV and click Re-Load.");
     w.MANTakeOff = takeOff;
     w.MANKiloVolts = kiloVolts;

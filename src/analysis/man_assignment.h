@@ -44,8 +44,9 @@ struct MANWindowState {
     AnalysisContext MANAnalysis;  // standard Z-bars and factors, and the MAN sets
     float MANTakeOff = 0, MANKiloVolts = 0;
 
-    // The controls as the operator left them.
-    std::string TextTakeOff, TextKev;
+    // The controls as the operator left them; a condition box left alone
+    // gives back the condition it was filled with, not its shown text.
+    ShownNumber TextTakeOff, TextKev;
     bool CheckContinuumAbsorption = false;
     bool CheckForceStraightLineFit = false;
     bool CheckPlotLastSetOnly = false;

@@ -48,13 +48,13 @@ int AnyChannel(int position, const SampleRecord& sample) {
 
 // The ratio typed into one of the dialog's ratio boxes: a blank box is no
 // ratio where its calculation is off; anything else must be a ratio.
-float Ratio(std::string_view caption, const std::string& text, bool used) {
-    if (!used && Trim(text).empty()) return 0;
-    return CheckedTypedSingle(kSaveTitle, quantity::kCalculationRatio.Box(caption), text);
+float Ratio(std::string_view caption, const ShownNumber& text, bool used) {
+    if (!used && Trim(text.Text()).empty()) return 0;
+    return CheckedShownSingle(kSaveTitle, quantity::kCalculationRatio.Box(caption), text);
 }
 
 // A stored ratio as its box shows it: none is blank.
-std::string RatioText(float ratio) { return ratio > 0 ? Str(ratio) : std::string(); }
+ShownNumber RatioText(float ratio) { return ratio > 0 ? ShownNumber::Of(ratio, Str(ratio)) : ShownNumber(); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 
 namespace tarvelin {
 
@@ -24,7 +25,8 @@ inline constexpr std::string_view kRelativeRatio = "Relative element ratio";
 inline constexpr std::string_view kFormulaBasis = "Formula basis";
 
 // The state of the options dialog's controls. A combo position counts from
-// 0, -1 for none chosen; text boxes hold what the operator typed.
+// 0, -1 for none chosen; text boxes hold what the operator typed, and a ratio
+// box left alone the stored ratio it was filled with.
 struct OptionsDialogState {
     bool EDSEnabled = false;  // the sample has EDS data
     bool EDSUse = false;      // "Use EDS Element Data"
@@ -41,13 +43,13 @@ struct OptionsDialogState {
     int DifferencePosition = -1;
     bool Stoichiometry = false;
     int StoichiometryPosition = -1;
-    std::string StoichiometryText;
+    ShownNumber StoichiometryText;
     bool Relative = false;
     int RelativePosition = -1, RelativeToPosition = -1;
-    std::string RelativeText;
+    ShownNumber RelativeText;
     bool Formula = false;
     int FormulaPosition = -1;
-    std::string FormulaText;
+    ShownNumber FormulaText;
     int Mineral = 0;  // 0 none, 1 to 5 the groups
     bool MineralsEnabled = false;
 };

@@ -111,6 +111,8 @@ ShownNumber ShownBoxNumber(float stored, std::string_view pattern) {
     return ShownNumber::Of(stored, BoxNumber(stored, pattern));
 }
 
+ShownNumber ShownGeneral(float stored) { return ShownNumber::Of(stored, StrNoBlank(stored)); }
+
 std::optional<double> ShownValue(const ShownNumber& box) {
     if (const std::optional<double> kept = box.Kept()) return kept;
     return TypedNumber(box.Text());

@@ -90,6 +90,9 @@ std::ostream& operator<<(std::ostream& out, const ShownNumber& box);
 
 // A box filled with `stored` written with `pattern`, as BoxNumber shows it.
 ShownNumber ShownBoxNumber(float stored, std::string_view pattern);
+// A box filled with `stored` in the general number format, the shortest text
+// of the single (as StrNoBlank writes it): "15", ".5", "123.4568".
+ShownNumber ShownGeneral(float stored);
 
 // What a box showing a stored number holds: the number it was filled with
 // while the operator left it alone, else what its text says, as TypedNumber

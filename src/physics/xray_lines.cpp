@@ -47,10 +47,10 @@ void XrayLineList::Fill(std::vector<XrayLineRow> rows) {
 void XrayLoad(int graphFlag, int edges, float minimum, float kilovolts, float start, float stop) {
     std::vector<XrayLineRow> rows = XrayLoadDatabase(edges, minimum, kilovolts, start, stop);
     XrayWindow.ListXray.Fill(std::move(rows));
-    XrayWindow.TextMinimumKLM = StrNoBlank(Settings.MinimumKLMDisplay);
-    XrayWindow.TextStart = StrNoBlank(start);
-    XrayWindow.TextStop = StrNoBlank(stop);
-    XrayWindow.TextKev = StrNoBlank(kilovolts);
+    XrayWindow.TextMinimumKLM = ShownGeneral(Settings.MinimumKLMDisplay);
+    XrayWindow.TextStart = ShownGeneral(start);
+    XrayWindow.TextStop = ShownGeneral(stop);
+    XrayWindow.TextKev = ShownGeneral(kilovolts);
     XrayWindow.CheckAbsorptionEdges = XrayLines.ShowAbsorptionEdges == 1;
     XrayWindow.CommandGraphSelectedEnabled = graphFlag == 1;
     XrayWindow.ComboElementItems.clear();
@@ -73,10 +73,10 @@ void XrayLoadNewRange() {
     // Every box is checked before any is taken. The minimum's range is the
     // settings file's, so that a value the window takes is one the program
     // starts with too.
-    const float minimum = CheckedTypedSingle(title, XrayMinimumIntensityBox(), XrayWindow.TextMinimumKLM);
-    const float kilovolts = CheckedTypedSingle(title, XrayKevBox(), XrayWindow.TextKev);
-    const float start = CheckedTypedSingle(title, XrayStartBox(), XrayWindow.TextStart);
-    const float stop = CheckedTypedSingle(title, XrayStopBox(), XrayWindow.TextStop);
+    const float minimum = CheckedShownSingle(title, XrayMinimumIntensityBox(), XrayWindow.TextMinimumKLM);
+    const float kilovolts = CheckedShownSingle(title, XrayKevBox(), XrayWindow.TextKev);
+    const float start = CheckedShownSingle(title, XrayStartBox(), XrayWindow.TextStart);
+    const float stop = CheckedShownSingle(title, XrayStopBox(), XrayWindow.TextStop);
     Settings.MinimumKLMDisplay = minimum;
     XrayLines.XrayKiloVolts = kilovolts;
     XrayLines.XrayRangeStart = start;
@@ -95,8 +95,8 @@ void XrayHighlightElement() {
 
 void XrayPlotXrayGraphSelected(GraphWindowControls& graph) {
     constexpr const char* title = "XrayPlotXrayGraphSelected";
-    float start = CheckedTypedSingle(title, XrayStartBox(), XrayWindow.TextStart);
-    float stop = CheckedTypedSingle(title, XrayStopBox(), XrayWindow.TextStop);
+    float start = CheckedShownSingle(title, XrayStartBox(), XrayWindow.TextStart);
+    float stop = CheckedShownSingle(title, XrayStopBox(), XrayWindow.TextStop);
     const XrayLineList& window = XrayWindow.ListXray;
     for (std::size_t i = 0; i < window.Count() && i < graph.ListXray.Count(); ++i)
         graph.ListXray.Selected[i] = window.Selected[i];

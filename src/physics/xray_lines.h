@@ -38,7 +38,9 @@ struct XrayLineList {
 // The controls of the x-ray database window, "Xray Database".
 struct XrayWindowControls {
     XrayLineList ListXray;
-    std::string TextMinimumKLM, TextStart, TextStop, TextKev;
+    // Each box left alone gives back the value it was filled with, not its
+    // shown text.
+    ShownNumber TextMinimumKLM, TextStart, TextStop, TextKev;
     bool CheckAbsorptionEdges = false;
     bool CommandGraphSelectedEnabled = false;
     std::vector<std::string> ComboElementItems;

@@ -26,12 +26,6 @@ namespace {
 
 constexpr std::string_view kAutomateOptionsTitle = "AutomateSave";
 
-// A box of the options within its quantity's range; else the refusal naming
-// the box, the text typed and the range.
-double AutomateOptionsChecked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    return CheckedTypedNumber(kAutomateOptionsTitle, q.Box(caption), typed);
-}
-
 // A whole number of such a box, rounded as the options always were, and the
 // rounded number held to the range.
 std::int16_t CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
@@ -53,7 +47,7 @@ AutomateFields AutomateLoadFields() {
     f.AutoFocusStyleIndex = std::clamp<int>(Settings.AutoFocusStyle - 1, 0, 3);
     f.AutoFocusInterval = Str(static_cast<int>(Settings.AutoFocusInterval));
     f.StandardPointsToAcquire = Str(static_cast<int>(Settings.StandardPointsToAcquire));
-    f.AutomateConfirmDelay = Str(Settings.AutomateConfirmDelay);
+    f.AutomateConfirmDelay = ShownNumber::Of(Settings.AutomateConfirmDelay, Str(Settings.AutomateConfirmDelay));
     f.IncrementX = Str(static_cast<int>(Settings.IncrementXForAdditionalPoints));
     f.IncrementY = Str(static_cast<int>(Settings.IncrementYForReStandardizations));
     f.NewSampleBasis = std::clamp<int>(RunOptions.AutomateNewSampleBasisFlag, 0, 4);
@@ -67,8 +61,8 @@ void AutomateSave(AutomateFields& f) {
         Settings.AutoFocusPresent ? CheckedWhole(quantity::kAutoFocusInterval, kAutoFocusIntervalCaption, f.AutoFocusInterval)
                                   : Settings.AutoFocusInterval;
     const std::int16_t points = CheckedWhole(quantity::kStandardPoints, kStandardPointsCaption, f.StandardPointsToAcquire);
-    const auto delay = static_cast<float>(
-        AutomateOptionsChecked(quantity::kConfirmDelay, kConfirmDelayCaption, f.AutomateConfirmDelay));
+    const auto delay = static_cast<float>(CheckedShownNumber(
+        kAutomateOptionsTitle, quantity::kConfirmDelay.Box(kConfirmDelayCaption), f.AutomateConfirmDelay));
     const std::int16_t x = CheckedWhole(quantity::kStageIncrement, kIncrementXCaption, f.IncrementX);
     const std::int16_t y = CheckedWhole(quantity::kStageIncrement, kIncrementYCaption, f.IncrementY);
     if (f.UseQuickStandards && SampleIndex.NumberOfUnknowns < 1) {

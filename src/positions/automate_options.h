@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/typed_number.h"
+
 namespace tarvelin {
 
 // The eight automation actions, index 0 to 7.
@@ -27,7 +29,9 @@ struct AutomateFields {
     bool CombineMultipleSampleSetups = false;
     bool UseAutoFocus = false;
     int AutoFocusStyleIndex = 0;  // 0..3: style 1..4
-    std::string AutoFocusInterval, StandardPointsToAcquire, AutomateConfirmDelay, IncrementX, IncrementY;
+    std::string AutoFocusInterval, StandardPointsToAcquire, IncrementX, IncrementY;
+    // Left alone, the stored delay it was filled with, not its shown text.
+    ShownNumber AutomateConfirmDelay;
     int NewSampleBasis = 0;  // 0..4
 };
 

@@ -49,20 +49,33 @@ std::string NotANumber(std::string_view caption, const std::string& text) {
     return std::string(caption) + (typed.empty() ? " is blank" : " " + typed + " is not a number");
 }
 
+// A stored position or step as its box shows it, standing for the value
+// itself while the operator leaves the box alone.
+ShownNumber DigitizeShown(float stored) { return ShownNumber::Of(stored, MiscAutoFormat(stored)); }
+
 // A number typed into a box of a digitizing dialog, within [low, high]. A
 // blank box, text that is no number and a number outside are refused naming
 // the box and what it holds: read as 0 or as its leading digits, it would
 // quietly become a point the operator never asked for. Every such box is
 // kept in single precision, as a stage travel is, so that an end the refusal
-// names is taken.
-float TypedIn(std::string_view title, std::string_view caption, const std::string& text, double low, double high) {
-    return CheckedTypedSingle(title, {.Caption = std::string(caption), .Low = low, .High = high}, text);
+// names is taken. A box left alone gives the value it was filled with.
+float TypedIn(std::string_view title, std::string_view caption, const ShownNumber& text, double low, double high) {
+    return CheckedShownSingle(title, {.Caption = std::string(caption), .Low = low, .High = high}, text);
+}
+
+// What a box holds within [low, high] while the operator types: a box left
+// alone the value it was filled with; nothing for a box holding no such
+// number.
+std::optional<double> DigitizeShownInRange(const ShownNumber& box, double low, double high) {
+    const std::optional<double> v = ShownValue(box);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return v;
 }
 
 // A box read while the operator types: nothing until it holds a number a
 // single-precision coordinate can carry.
-std::optional<float> Typing(const std::string& text) {
-    const std::optional<double> v = TypedNumberInRange(text, -kMaxSingle, kMaxSingle);
+std::optional<float> Typing(const ShownNumber& text) {
+    const std::optional<double> v = DigitizeShownInRange(text, -kMaxSingle, kMaxSingle);
     if (!v) return std::nullopt;
     return static_cast<float>(*v);
 }
@@ -79,7 +92,7 @@ std::optional<std::pair<double, double>> StageTravel(std::string_view title, int
 // Stage X, Y and Z typed as the end of a traverse: each axis the file checks
 // against the stage limits must lie within them, or the traverse would stop
 // half stored at its first point outside.
-float TypedCoordinate(std::string_view title, std::string_view caption, const std::string& text, int axis) {
+float TypedCoordinate(std::string_view title, std::string_view caption, const ShownNumber& text, int axis) {
     const auto [low, high] = StageTravel(title, axis).value_or(std::pair{-kMaxSingle, kMaxSingle});
     return TypedIn(title, caption, text, low, high);
 }
@@ -87,7 +100,7 @@ float TypedCoordinate(std::string_view title, std::string_view caption, const st
 // A grid corner: the raster skips what lies off the stage, so a corner may
 // lie off it by up to the axis's whole travel; one further is a slip of the
 // keyboard, not a grid the stage can reach any of.
-float TypedCorner(std::string_view title, std::string_view caption, const std::string& text, int axis) {
+float TypedCorner(std::string_view title, std::string_view caption, const ShownNumber& text, int axis) {
     double low = -kMaxSingle, high = kMaxSingle;
     if (const auto travel = StageTravel(title, axis)) {
         const double length = travel->second - travel->first;
@@ -98,7 +111,7 @@ float TypedCorner(std::string_view title, std::string_view caption, const std::s
 }
 
 // A grid step in microns: its sign is dropped, and no stage travels a metre.
-float TypedGridStep(std::string_view title, std::string_view caption, const std::string& text) {
+float TypedGridStep(std::string_view title, std::string_view caption, const ShownNumber& text) {
     constexpr double kMostMicrons = 1000000;
     return TypedIn(title, caption, text, -kMostMicrons, kMostMicrons);
 }
@@ -411,19 +424,19 @@ bool StoreGenerated(DigitizeContext& context, F&& generate) {
 
 // ---------------------------------------------------------------- traverse
 
-void DigitizeGetPosition(int which, std::array<std::string, 3>& boxes) {
+void DigitizeGetPosition(int which, std::array<ShownNumber, 3>& boxes) {
     StageArray stage{};
     MoveLoadStagePoint(stage);
     (which == 1 ? DigitizeSettings.TraverseStart : DigitizeSettings.TraverseStop) = stage;
-    for (int k = 0; k < 3; ++k) boxes[static_cast<std::size_t>(k)] = MiscAutoFormat(stage[k + 1]);
+    for (int k = 0; k < 3; ++k) boxes[static_cast<std::size_t>(k)] = DigitizeShown(stage[k + 1]);
 }
 
 namespace {
 
 // The distances between the typed end points, nothing while a box holds no
 // number (a half-typed box shows no distance rather than one from 0).
-std::optional<std::array<float, 3>> TypedSpan(const std::array<std::string, 3>& start,
-                                              const std::array<std::string, 3>& stop) {
+std::optional<std::array<float, 3>> TypedSpan(const std::array<ShownNumber, 3>& start,
+                                              const std::array<ShownNumber, 3>& stop) {
     std::array<float, 3> span{};
     for (std::size_t k = 0; k < 3; ++k) {
         const std::optional<float> a = Typing(start[k]), b = Typing(stop[k]);
@@ -482,7 +495,7 @@ void DigitizeUpdateTraverse(int mode, TraverseFields& f) {
     const double distance = *typedDistance;
     double fraction = 0, step = 0;
     if (mode == 1) {
-        const std::optional<double> typedStep = TypedNumberInRange(f.StepSizeInMicrons, 0, kMaxSingle);
+        const std::optional<double> typedStep = DigitizeShownInRange(f.StepSizeInMicrons, 0, kMaxSingle);
         if (!typedStep) return;
         step = *typedStep;
         if (step != 0) {
@@ -511,12 +524,12 @@ void DigitizeLoadTraverse(TraverseFields& f) {
     DigitizeGetPosition(1, f.Start);
     DigitizeGetPosition(2, f.Stop);
     for (int k = 0; k < 3; ++k) {
-        f.Start[static_cast<std::size_t>(k)] = MiscAutoFormat(DigitizeSettings.TraverseStart[k + 1]);
-        f.Stop[static_cast<std::size_t>(k)] = MiscAutoFormat(DigitizeSettings.TraverseStop[k + 1]);
+        f.Start[static_cast<std::size_t>(k)] = DigitizeShown(DigitizeSettings.TraverseStart[k + 1]);
+        f.Stop[static_cast<std::size_t>(k)] = DigitizeShown(DigitizeSettings.TraverseStop[k + 1]);
     }
     f.UseStepSize = DigitizeSettings.TraverseUseStepSize;
     f.NumberOfPoints = BlankLed(DigitizeSettings.TraverseNumberOfPoints);
-    f.StepSizeInMicrons = Str(DigitizeSettings.TraverseStepSize);
+    f.StepSizeInMicrons = ShownNumber::Of(DigitizeSettings.TraverseStepSize, Str(DigitizeSettings.TraverseStepSize));
     DigitizeUpdateDistance(f);
 }
 
@@ -604,8 +617,8 @@ void DigitizeLinearTraverse(DigitizeContext& context, const std::function<bool()
 void DigitizeLoadGrid(GridFields& f) {
     DigitizeGetPosition(1, f.Start);
     DigitizeGetPosition(2, f.Stop);
-    f.XStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[1]);
-    f.YStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[2]);
+    f.XStep = DigitizeShown(DigitizeSettings.GridStepSizes[1]);
+    f.YStep = DigitizeShown(DigitizeSettings.GridStepSizes[2]);
     DigitizeUpdateDistance(f);
 }
 
@@ -613,7 +626,7 @@ namespace {
 
 // The estimated point counts of the grid dialogs; false when nothing was
 // computed.
-bool UpdateGridCounts(const std::string& xStep, const std::string& yStep, float dx, float dy, long& nx, long& ny,
+bool UpdateGridCounts(const ShownNumber& xStep, const ShownNumber& yStep, float dx, float dy, long& nx, long& ny,
                       std::string& xLabel, std::string& yLabel) {
     static constexpr std::string_view title = "DigitizeUpdateGrid";
     // A box that holds no number yet counts nothing.
@@ -873,8 +886,8 @@ void DigitizeLoadGrid(PolygonFields& f) {
     DigitizeSettings.BoundaryCount = 0;
     DigitizeSettings.Boundary = {};
     f.UseAveragedZ = DigitizeSettings.GridUseAveragedZ;
-    f.XStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[1]);
-    f.YStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[2]);
+    f.XStep = DigitizeShown(DigitizeSettings.GridStepSizes[1]);
+    f.YStep = DigitizeShown(DigitizeSettings.GridStepSizes[2]);
     f.TestVisible = Settings.InterfaceType == 0;
 }
 
@@ -1033,12 +1046,12 @@ ClusterFields DigitizeClusterLoad() {
     if (d.ClusterWidth == 0) d.ClusterWidth = 200;
     ClusterFields f;
     f.NumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterNumberOfPoints));
-    f.MinimumDistance = StrNoBlank(d.ClusterMinimumDistance);
+    f.MinimumDistance = ShownGeneral(d.ClusterMinimumDistance);
     f.BoundaryNumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterBoundaryNumberOfPoints));
     f.SaveBoundary = d.ClusterSaveBoundary;
     f.Shape = d.ClusterShape == 1 ? 1 : 0;
-    f.Diameter = StrNoBlank(d.ClusterDiameter);
-    f.Width = StrNoBlank(d.ClusterWidth);
+    f.Diameter = ShownGeneral(d.ClusterDiameter);
+    f.Width = ShownGeneral(d.ClusterWidth);
     return f;
 }
 
@@ -1058,10 +1071,10 @@ void DigitizeClusterSave(const ClusterFields& f) {
     static constexpr std::string_view title = "DigitizeCluster";
     const ClusterBoxes& box = DigitizeClusterBoxes();
     const double n = CheckedTypedNumber(title, box.Points, f.NumberOfPoints);
-    const double m = CheckedTypedSingle(title, box.MinimumDistance, f.MinimumDistance);
+    const double m = CheckedShownSingle(title, box.MinimumDistance, f.MinimumDistance);
     const double b = CheckedTypedNumber(title, box.BoundaryPoints, f.BoundaryNumberOfPoints);
-    const double diameter = CheckedTypedSingle(title, box.Diameter, f.Diameter);
-    const double width = CheckedTypedSingle(title, box.Width, f.Width);
+    const double diameter = CheckedShownSingle(title, box.Diameter, f.Diameter);
+    const double width = CheckedShownSingle(title, box.Width, f.Width);
     DigitizeSettingsState& d = DigitizeSettings;
     d.ClusterNumberOfPoints = RoundEven(n);
     d.ClusterMinimumDistance = static_cast<float>(m);

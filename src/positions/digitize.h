@@ -146,17 +146,20 @@ std::int16_t DigitizeNewStandard(DigitizeContext& context);
 void DigitizeGrainFromGrid(DigitizeContext& context, std::int16_t row);
 
 // --- Traverse dialog.
+// The boxes of positions and steps remember the values they were filled
+// with: left alone, they give those back, not their shown text.
 struct TraverseFields {
-    std::array<std::string, 3> Start, Stop;  // X, Y, Z boxes
+    std::array<ShownNumber, 3> Start, Stop;  // X, Y, Z boxes
     std::string TotalDistance, DistanceInMicrons;
     bool UseStepSize = false;
-    std::string NumberOfPoints, StepSizeInMicrons;
+    std::string NumberOfPoints;
+    ShownNumber StepSizeInMicrons;
     std::string FractionalStepsRemaining, MicronsRemaining;
 };
 
 // Reads the stage into TraverseStart (which 1) or TraverseStop (2) and
 // writes its X, Y and Z into `boxes`.
-void DigitizeGetPosition(int which, std::array<std::string, 3>& boxes);
+void DigitizeGetPosition(int which, std::array<ShownNumber, 3>& boxes);
 void DigitizeLoadTraverse(TraverseFields& fields);
 void DigitizeUpdateDistance(TraverseFields& fields);
 void DigitizeUpdateTraverse(int mode, TraverseFields& fields);
@@ -170,9 +173,9 @@ void DigitizeLinearTraverse(DigitizeContext& context, const std::function<bool()
 
 // --- Rectangular grid dialog.
 struct GridFields {
-    std::array<std::string, 3> Start, Stop;
+    std::array<ShownNumber, 3> Start, Stop;
     std::string XTotalDistance, XDistanceInMicrons, YTotalDistance, YDistanceInMicrons;
-    std::string XStep, YStep;
+    ShownNumber XStep, YStep;
     std::string XNumberOfPoints, YNumberOfPoints, TotalPoints;
 };
 
@@ -184,7 +187,7 @@ void DigitizeSaveGrid(const GridFields& fields);
 // --- Polygon grid dialog.
 struct PolygonFields {
     bool UseAveragedZ = false;
-    std::string XStep, YStep;
+    ShownNumber XStep, YStep;
     std::string XNumberOfPoints, YNumberOfPoints;
     std::string NumberOfPoints, Tilt;
     bool TestVisible = false;
@@ -224,10 +227,14 @@ void DigitizeGrid(int mode, DigitizeContext& context, const std::function<bool()
 
 // --- Cluster dialog.
 struct ClusterFields {
-    std::string NumberOfPoints, MinimumDistance, BoundaryNumberOfPoints;
+    // The boxes of distances remember the settings they were filled with:
+    // left alone, they give those back, not their shown text.
+    std::string NumberOfPoints;
+    ShownNumber MinimumDistance;
+    std::string BoundaryNumberOfPoints;
     bool SaveBoundary = true;
     int Shape = 0;
-    std::string Diameter, Width;
+    ShownNumber Diameter, Width;
 };
 
 ClusterFields DigitizeClusterLoad();

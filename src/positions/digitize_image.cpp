@@ -43,8 +43,8 @@ ImageFields DigitizeImageLoadFields() {
     f.Channel = s.ImageChannel;
     f.Averages = StrNoBlank(int(s.ImageAverages));
     f.SizeIndex = std::clamp(s.ImageSizeIndex, 0, 3);
-    f.Magnification = StrNoBlank(Settings.DefaultMagnification);
-    f.Kilovolts = StrNoBlank(Settings.DefaultKiloVolts);
+    f.Magnification = ShownGeneral(Settings.DefaultMagnification);
+    f.Kilovolts = ShownGeneral(Settings.DefaultKiloVolts);
     f.NumberOfPoints = Str(static_cast<double>(s.ImageNumberOfPoints));
     return f;
 }
@@ -57,8 +57,8 @@ void DigitizeImageSave(const ImageFields& f) {
     // box, the text typed and the range. Magnification and kilovolts are the
     // defaults of every later sample and condition: the ranges every other
     // box, the settings file and the instrument hold them to.
-    const auto ranged = [&](const std::string& text, const QuantityRange& q) {
-        return CheckedTypedSingle(title, q.Box(q.Name), text);
+    const auto ranged = [&](const ShownNumber& text, const QuantityRange& q) {
+        return CheckedShownSingle(title, q.Box(q.Name), text);
     };
     const float averages = ranged(f.Averages, quantity::kImageAverages);
     const float magnification = ranged(f.Magnification, quantity::kMagnification);

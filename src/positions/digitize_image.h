@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/typed_number.h"
 #include "positions/position_view.h"
 
 namespace tarvelin {
@@ -39,7 +40,9 @@ struct ImageFields {
     std::int16_t Channel = 1;
     std::string Averages;
     int SizeIndex = 0;
-    std::string Magnification, Kilovolts, NumberOfPoints;
+    // Left alone, the defaults they were filled with, not their shown text.
+    ShownNumber Magnification, Kilovolts;
+    std::string NumberOfPoints;
 };
 
 // Shows the acquisition's progress where the operator watches it.

@@ -118,8 +118,8 @@ bool AllZero(const FiducialPoints& points) {
     return true;
 }
 
-float ReadCoordinate(const std::string& text, int point, int axis) {
-    return CheckedTypedSingle("FiducialSaveConfirm", FiducialCoordinateBox(point, axis), text);
+float ReadCoordinate(const ShownNumber& text, int point, int axis) {
+    return CheckedShownSingle("FiducialSaveConfirm", FiducialCoordinateBox(point, axis), text);
 }
 
 }  // namespace
@@ -311,7 +311,7 @@ FiducialConfirmFields FiducialConfirmLoad(std::int16_t mode) {
     for (int i = 1; i <= MAXFIDPOINTS; ++i)
         for (int a = 1; a <= MAXAXES; ++a)
             f.Coordinates[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(a - 1)] =
-                StrPlain(FiducialWork.FiducialNewPoints[i][a]);
+                ShownNumber::Of(FiducialWork.FiducialNewPoints[i][a], StrPlain(FiducialWork.FiducialNewPoints[i][a]));
     f.ZEnabled = !f.ViewOnly && FiducialSetsStageAxes() >= 3;
     f.WEnabled = !f.ViewOnly && FiducialSetsStageAxes() >= 4;
     return f;
@@ -333,6 +333,7 @@ void FiducialSaveConfirm(const FiducialConfirmFields& f) {
 void FiducialUpdate(int row, FiducialConfirmFields& f) {
     if (row < 0 || row >= MAXFIDPOINTS) return;
     const Trans3dPoint stage = StageNow();
+    // The stage's reading is proposed as the box shows it, as a typed point.
     for (int a = 1; a <= MAXAXES; ++a)
         f.Coordinates[static_cast<std::size_t>(row)][static_cast<std::size_t>(a - 1)] = StrPlain(stage[a]);
 }

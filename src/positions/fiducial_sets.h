@@ -57,7 +57,9 @@ public:
 struct FiducialConfirmFields {
     std::string Caption;
     std::string Description;
-    std::array<std::array<std::string, 4>, 3> Coordinates;
+    // Each remembers the stored coordinate it was filled with: left alone, it
+    // gives that back, not its shown text.
+    std::array<std::array<ShownNumber, 4>, 3> Coordinates;
     bool ViewOnly = false;  // nothing editable, no Update
     bool ZEnabled = true;
     bool WEnabled = true;

@@ -59,10 +59,10 @@ PositionEditFields PositionEditLoad(const PositionSampleRecord& s) {
         if (f.FiducialSets[i].Data == s.FiducialSets) f.FiducialIndex = static_cast<int>(i);
     f.Name = s.Names;
     f.Description = s.Descriptions;
-    f.TakeOff = StrNoBlank(s.TakeOffs);
-    f.KiloVolts = StrNoBlank(s.KiloVolts);
-    f.BeamCurrent = StrNoBlank(s.BeamCurrents);
-    f.BeamSize = StrNoBlank(s.BeamSizes);
+    f.TakeOff = ShownGeneral(s.TakeOffs);
+    f.KiloVolts = ShownGeneral(s.KiloVolts);
+    f.BeamCurrent = ShownGeneral(s.BeamCurrents);
+    f.BeamSize = ShownGeneral(s.BeamSizes);
     f.UseColumnConditionString = s.ColumnConditionMethods != 0;
     f.ColumnConditionString = s.ColumnConditionStrings;
     if (!Files.RunFileName.empty()) PositionEditGetSetupNumbers(Files.RunFileName, f);
@@ -76,8 +76,8 @@ PositionEditFields PositionEditLoad(const PositionSampleRecord& s) {
     f.MultipleSetups = s.MultipleSetupCount <= 0 ? " Multiple Setups = NONE" : multiple;
     f.FileSetupName = s.FileSetupNames;
     f.FileSetupNumber = StrNoBlank(static_cast<int>(s.FileSetupNumbers));
-    f.Magnification = StrNoBlank(s.Magnification);
-    for (int a = 0; a < 4; ++a) f.BeamCenter[a] = StrNoBlank(s.BeamCenter[a + 1]);
+    f.Magnification = ShownGeneral(s.Magnification);
+    for (int a = 0; a < 4; ++a) f.BeamCenter[a] = ShownGeneral(s.BeamCenter[a + 1]);
     return f;
 }
 
@@ -162,19 +162,19 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
         Fail(title, "File setup name does not exist");
     const double fileSetup = SetupNumber(title, PositionEditFileSetupBox(), f.FileSetupNumber);
     const float magnification =
-        CheckedTypedSingle(title, quantity::kMagnification.Box("Magnification"), f.Magnification,
-                           "Magnification " + Trim(f.Magnification) + " is out of range! (must be " +
+        CheckedShownSingle(title, quantity::kMagnification.Box("Magnification"), f.Magnification,
+                           "Magnification " + Trim(f.Magnification.Text()) + " is out of range! (must be " +
                                quantity::kMagnification.RangeText() + ")");
     for (int a = 0; a < 4; ++a) {
         // Z is taken only with a third axis, W with a fourth: the others keep
         // what was loaded.
         if (a >= Settings.NumberOfStageMotors) break;
         const TypedBox center = PositionEditCenterBox(a);
-        const std::string refusal = center.Caption + " position " + Trim(f.BeamCenter[a]) +
+        const std::string refusal = center.Caption + " position " + Trim(f.BeamCenter[a].Text()) +
                                     " is out of range! (must be " + center.RangeText() + ")";
         // Any number first, so that the refusal of one beyond a single names
         // the travel as the motor's check does.
-        const float v = CheckedTypedSingle(title,
+        const float v = CheckedShownSingle(title,
                                            {.Caption = center.Caption,
                                             .Low = -kPositionEditorMostSingle,
                                             .High = kPositionEditorMostSingle,

@@ -18,7 +18,9 @@ struct PositionEditFields {
     std::string Name, Description;
     std::vector<PositionListEntry> FiducialSets;
     int FiducialIndex = -1;  // the selected fiducial set item, -1 none
-    std::string TakeOff, KiloVolts, BeamCurrent, BeamSize;
+    // The number boxes remember the stored values they were filled with: left
+    // alone, they give those back, not their shown text.
+    ShownNumber TakeOff, KiloVolts, BeamCurrent, BeamSize;
     bool UseColumnConditionString = false;
     std::string ColumnConditionString;
     std::vector<PositionListEntry> Setups;
@@ -26,8 +28,8 @@ struct PositionEditFields {
     std::string SetupNumber;  // what the setup box shows
     std::string MultipleSetups;
     std::string FileSetupName, FileSetupNumber;
-    std::string Magnification;
-    std::string BeamCenter[4];  // X, Y, Z, W
+    ShownNumber Magnification;
+    ShownNumber BeamCenter[4];  // X, Y, Z, W
 };
 
 // The row of the sample the editor is opened for.

@@ -182,7 +182,7 @@ void PositionGetSampleData(std::int16_t mode, std::int16_t row, PositionSampleRe
     for (const auto& [number, point] : points) rows.push_back(PositionGridText(number, point));
     view.GridAppendAll(rows);
     view.SetSampleRowText(StrNoBlank(static_cast<int>(row)));
-    for (int a = 0; a < 4; ++a) view.SetBeamCenterText(a, StrNoBlank(s.BeamCenter[a + 1]));
+    for (int a = 0; a < 4; ++a) view.SetBeamCenterText(a, ShownGeneral(s.BeamCenter[a + 1]));
 }
 
 long PositionLoadNumberofPositions(std::int16_t type, PositionView& view) {

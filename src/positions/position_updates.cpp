@@ -58,7 +58,10 @@ Offsets ComputeOffsets(const PositionGridRow& text, std::int16_t basis, const St
     point.StageY = PositionUpdatesCell(text, 2, title, blank);
     point.StageZ = PositionUpdatesCell(text, 3, title, blank);
     point.StageW = PositionUpdatesCell(text, 4, title, blank);
-    for (int a = 1; a <= 4; ++a) sample.BeamCenter[a] = static_cast<float>(Val(view.BeamCenterText(a - 1)));
+    for (int a = 1; a <= 4; ++a) {
+        const ShownNumber centre = view.BeamCenterText(a - 1);
+        sample.BeamCenter[a] = static_cast<float>(centre.Kept().value_or(Val(centre.Text())));
+    }
     const float reference[4] = {
         basis == 0 ? point.StageX : sample.BeamCenter[1], basis == 0 ? point.StageY : sample.BeamCenter[2],
         basis == 0 ? point.StageZ : sample.BeamCenter[3], basis == 0 ? point.StageW : sample.BeamCenter[4]};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/typed_number.h"
 #include "database/position_samples.h"
 
 namespace tarvelin {
@@ -63,8 +64,11 @@ public:
     virtual std::string Label(PositionLabel label) const = 0;
     virtual std::string SampleRowText() const = 0;
     virtual void SetSampleRowText(const std::string& text) = 0;
-    virtual std::string BeamCenterText(int axis) const = 0;  // axis 0..3: X, Y, Z, W
-    virtual void SetBeamCenterText(int axis, const std::string& text) = 0;
+    // The sample's beam centre, axis 0..3: X, Y, Z, W. The box keeps the
+    // stored value it was filled with, so that a point updated from it
+    // writes the centre back as stored, not as its shown text.
+    virtual ShownNumber BeamCenterText(int axis) const = 0;
+    virtual void SetBeamCenterText(int axis, const ShownNumber& text) = 0;
 
     // --- Only the Position Database window has these.
     virtual void SetNumberOfPositions(long /*count*/) {}

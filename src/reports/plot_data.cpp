@@ -144,7 +144,7 @@ void PlotLoad(PlotSession& s) {
         if (PlotSetup.GraphType < 0) PlotSetup.GraphType = Settings.GraphType;
         c.GraphType = std::clamp(PlotSetup.GraphType, 0, 3);
         if (PlotSetup.PlotMinimumTotal == 0) PlotSetup.PlotMinimumTotal = 98;
-        c.TextMinimumTotal = Str(PlotSetup.PlotMinimumTotal);
+        c.TextMinimumTotal = ShownNumber::Of(PlotSetup.PlotMinimumTotal, Str(PlotSetup.PlotMinimumTotal));
         PlotGraphTypeClick(s, c.GraphType);
         if (SampleIndex.NumberOfSamples <= 0) {
             for (const char* name : kLoadControls) c.Enable(name, false);
@@ -638,8 +638,8 @@ bool NeedsFormula(const SampleRecord& s) { return s.FormulaElementFlags && !Trim
 float ReadMinimumTotal(PlotControls& c) {
     const QuantityRange& range = quantity::kPlotMinimumTotal;
     if (c.CheckMinimumTotal) {
-        PlotSetup.PlotMinimumTotal = CheckedTypedSingle("PlotGetData", range.Box(range.Name), c.TextMinimumTotal);
-    } else if (const std::optional<double> v = TypedNumber(c.TextMinimumTotal); v && range.HoldsSingle(*v)) {
+        PlotSetup.PlotMinimumTotal = CheckedShownSingle("PlotGetData", range.Box(range.Name), c.TextMinimumTotal);
+    } else if (const std::optional<double> v = ShownValue(c.TextMinimumTotal); v && range.HoldsSingle(*v)) {
         PlotSetup.PlotMinimumTotal = static_cast<float>(*v);
     }
     return PlotSetup.PlotMinimumTotal;

@@ -14,6 +14,7 @@
 #include "analysis/analysis_context.h"
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 #include "reports/export_common.h"
 #include "reports/plot_graph_data.h"
 #include "reports/plot_update.h"
@@ -74,7 +75,8 @@ struct PlotControls {
          CheckOffPeakMarkerLabel = false;
     int GraphType = 1;  // "Scatter", "Line", "Lin-Log", "3-D"
     bool CheckAnalyzedOnly = false, CheckAverageOnly = false, CheckMinimumTotal = false;
-    std::string TextMinimumTotal;
+    // Left alone, the stored minimum it was filled with, not its shown text.
+    ShownNumber TextMinimumTotal;
     bool CheckErrorBars = false;
     int ErrorBarSpacing = 0;  // 0 "Plot All Bars", 1 "Plot Nth Bars"
     PlotAxisList ListXAxis, ListZAxis, ListYAxis;

@@ -63,9 +63,6 @@ void ShowSX50(ConditionControls& c) {
     c.SX50Enabled = SX50StringsInUse();
 }
 
-// The general number format: the shortest text of the value.
-std::string General(float v) { return StrNoBlank(v); }
-
 // Writes the conditions into the header and every analysed channel.
 void ApplyConditions(SampleRecord& s, float to, float kv, float bc, float bs, std::int16_t method,
                      const std::string& text) {
@@ -166,20 +163,22 @@ void CheckColumnConditionString(const std::string& text, std::string_view title)
     CheckInstrumentCommand(text, title, "Column condition string", kColumnConditionStringLength);
 }
 
-CheckedConditions CheckConditionValues(const std::string& takeOff, const std::string& kiloVolts,
-                                       const std::string& beamCurrent, const std::string& beamSize,
+CheckedConditions CheckConditionValues(const ShownNumber& takeOff, const ShownNumber& kiloVolts,
+                                       const ShownNumber& beamCurrent, const ShownNumber& beamSize,
                                        std::string_view title, std::string_view takeOffMessage) {
     // The ranges the instrument is later sent the conditions in.
-    const auto typed = [&](const std::string& text, std::string_view caption, const QuantityRange& q,
+    const auto typed = [&](const ShownNumber& text, std::string_view caption, const QuantityRange& q,
                            const std::string& refusal) {
-        return CheckedTypedSingle(title, q.Box(caption), text, refusal + " (must be " + q.RangeText() + ")");
+        return CheckedShownSingle(title, q.Box(caption), text, refusal + " (must be " + q.RangeText() + ")");
     };
     CheckedConditions v;
-    v.KiloVolts = typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts) + " kilovolts is out of range!");
-    v.TakeOff = typed(takeOff, "Takeoff", quantity::kTakeoff, Trim(takeOff) + std::string(takeOffMessage));
+    v.KiloVolts =
+        typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts.Text()) + " kilovolts is out of range!");
+    v.TakeOff = typed(takeOff, "Takeoff", quantity::kTakeoff, Trim(takeOff.Text()) + std::string(takeOffMessage));
     v.BeamCurrent = typed(beamCurrent, "Beam Current", quantity::kBeamCurrent,
-                          "Beam current " + Trim(beamCurrent) + " is out of range!");
-    v.BeamSize = typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size " + Trim(beamSize) + " is out of range!");
+                          "Beam current " + Trim(beamCurrent.Text()) + " is out of range!");
+    v.BeamSize =
+        typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size " + Trim(beamSize.Text()) + " is out of range!");
     return v;
 }
 
@@ -210,10 +209,10 @@ void GetCondLoad(const SampleRecord& sample) {
         const std::string label = SampleGetString2(sample);
         ed.FrameConditionsCaption = "Enter Analytical Conditions For " + label;
         ed.FrameColumnConditionStringCaption = "Enter Column Condition String For " + label;
-        ed.TextKiloVolts = General(sample.KiloVolts);
-        ed.TextTakeOff = General(sample.TakeOffs);
-        ed.TextBeamCurrent = General(sample.BeamCurrents);
-        ed.TextBeamSize = General(sample.BeamSizes);
+        ed.TextKiloVolts = ShownGeneral(sample.KiloVolts);
+        ed.TextTakeOff = ShownGeneral(sample.TakeOffs);
+        ed.TextBeamCurrent = ShownGeneral(sample.BeamCurrents);
+        ed.TextBeamSize = ShownGeneral(sample.BeamSizes);
         ed.CheckForceSize = ConditionForce.ForceSizeFlag;
         ed.OptionColumnConditionMethod = sample.ColumnConditionMethods == 1 ? 1 : 0;
         ed.TextColumnConditionString = Trim(sample.ColumnConditionStrings);
@@ -295,10 +294,10 @@ void CondLoad(int mode) {
         ConditionControls& c = DefaultConditions;
         Flags.CancelFlag = false;
         c.OptionColumnConditionMethod = Settings.ColumnConditionMethod == 1 ? 1 : 0;
-        c.TextKiloVolts = General(Settings.DefaultKiloVolts);
-        c.TextTakeOff = General(Settings.DefaultTakeOff);
-        c.TextBeamCurrent = General(Settings.DefaultBeamCurrent);
-        c.TextBeamSize = General(Settings.DefaultBeamSize);
+        c.TextKiloVolts = ShownGeneral(Settings.DefaultKiloVolts);
+        c.TextTakeOff = ShownGeneral(Settings.DefaultTakeOff);
+        c.TextBeamCurrent = ShownGeneral(Settings.DefaultBeamCurrent);
+        c.TextBeamSize = ShownGeneral(Settings.DefaultBeamSize);
         c.CheckForceSize = ConditionForce.ForceSizeFlag;
         c.TextColumnConditionString = Trim(Settings.ColumnConditionString);
         c.TakeOffEnabled = MiscStringsAreSame(Files.ExecutableName, "Mervix");

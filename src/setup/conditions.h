@@ -18,12 +18,15 @@
 
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 
 namespace tarvelin {
 
 // The controls both dialogs share.
 struct ConditionControls {
-    std::string TextTakeOff, TextKiloVolts, TextBeamCurrent, TextBeamSize;
+    // Each box remembers the condition it was filled with: left alone, it
+    // gives back the stored value, not its shown text.
+    ShownNumber TextTakeOff, TextKiloVolts, TextBeamCurrent, TextBeamSize;
     bool CheckForceSize = false;
     int OptionColumnConditionMethod = 0;
     std::string TextColumnConditionString;
@@ -67,15 +70,16 @@ inline constexpr int kColumnValueLength = 8;
 inline constexpr std::size_t kColumnConditionStringLength = 64;
 inline constexpr std::size_t kSX50StringLength = 256;
 
-// The four analytical conditions as typed, each within its range (kilovolts
+// The four analytical conditions as typed (a box left alone as the stored
+// value it was filled with), each within its range (kilovolts
 // 1 to 50, take-off 1 to 90 degrees, beam current 0.01 to 1000, beam size 0
 // to 500); the first that is not is refused titled `title` (Abort), the
 // take-off with the typed text followed by `takeOffMessage`.
 struct CheckedConditions {
     float TakeOff = 0, KiloVolts = 0, BeamCurrent = 0, BeamSize = 0;
 };
-CheckedConditions CheckConditionValues(const std::string& takeOff, const std::string& kiloVolts,
-                                       const std::string& beamCurrent, const std::string& beamSize,
+CheckedConditions CheckConditionValues(const ShownNumber& takeOff, const ShownNumber& kiloVolts,
+                                       const ShownNumber& beamCurrent, const ShownNumber& beamSize,
                                        std::string_view title, std::string_view takeOffMessage);
 
 // Refuses, titled `title` (Abort), a column condition string that holds a

@@ -71,7 +71,7 @@ void SpecialLoad(SpecialView& view) {
         view.TextVolatileYIncrement = StrNoBlank(static_cast<int>(sp.VolatileYIncrement));
         if (sp.QuickWavescanSampleName.empty()) sp.QuickWavescanSampleName = DefaultName("Quick Wavescan");
         view.TextName2 = sp.QuickWavescanSampleName;
-        view.TextQuickscanSpeed = StrNoBlank(sp.QuickscanSpeed == 0 ? 50.0f : sp.QuickscanSpeed);
+        view.TextQuickscanSpeed = ShownGeneral(sp.QuickscanSpeed == 0 ? 50.0f : sp.QuickscanSpeed);
 
         view.Mode = SpecialMode::Normal;
         if (sp.SelfCalibrationVolatileFlag)
@@ -142,7 +142,7 @@ void SpecialSave(const SpecialView& view) {
     const bool steps = view.Mode == SpecialMode::AssignedCalibration;
     if (steps && x == 0 && y == 0)
         Fail(kSpecialOptionsTitle, "Volatile element stage X and Y increment cannot both be zero");
-    const float speed = CheckedTypedSingle(kSpecialOptionsTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
+    const float speed = CheckedShownSingle(kSpecialOptionsTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
     CheckVolatileIntervals(view.Mode, static_cast<std::int16_t>(intervals));
 
     sp.VolatileSampleName = view.TextName1;

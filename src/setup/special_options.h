@@ -22,7 +22,8 @@ struct SpecialView {
     std::string TextName1;  // volatile sample name
     std::string TextVolatileXIncrement, TextVolatileYIncrement;
     std::string TextName2;  // quick wavescan sample name
-    std::string TextQuickscanSpeed;
+    // Left alone, the stored speed it was filled with, not its shown text.
+    ShownNumber TextQuickscanSpeed;
     // What the instrument allows.
     bool QuickWavescanEnabled = true;
     bool AssignedCalibrationEnabled = true;

@@ -1,6 +1,7 @@
 // An editor whose boxes the operator leaves alone writes back what the run
 // file holds, not the rounded text its boxes show: OK on every dialog and
-// window of the PHA, peak and count-time editors leaves the file the same
+// window of the PHA, peak and count-time editors and of the volatile and
+// quick wavescan options leaves the file and the options the same
 // byte for byte, with every stored value at more decimals than its box
 // shows. A box the operator types into still stores what was typed.
 
@@ -28,7 +29,9 @@
 #include "database/plain_sqlite.h"
 #include "database/run_options.h"
 #include "database/samples.h"
+#include "database/special_acquisition.h"
 #include "editor_fixture.h"
+#include "setup/special_options.h"
 
 namespace tarvelin {
 namespace {
@@ -48,6 +51,11 @@ protected:
         RunOptions.UseBeamDriftCorrectionFlag = false;
         RunOptions.WavescanXIncrementSize = 12.345678f;
         RunOptions.WavescanXIncrementInterval = 0.1234567f;
+        SpecialAcquisition.QuickscanSpeed = 12.3456789f;
+        SpecialAcquisition.VolatileSampleName = "volatile";
+        SpecialAcquisition.QuickWavescanSampleName = "quick";
+        SpecialAcquisition.VolatileIncrementsLoaded = true;
+        SpecialAcquisition.VolatileCountIntervals = 7;
         const float onPeaks[] = {48000.121f, 73000.37f};
         for (int c = 1; c <= sample.ChannelCount; ++c) {
             const float k = static_cast<float>(c - 1);
@@ -128,6 +136,7 @@ private:
     test::Restore<CountTimesEditor> times_{CountTimes};
     test::Restore<ProgramDataState> data_{ProgramData};
     test::Restore<RunOptionSet> options_{RunOptions};
+    test::Restore<SpecialAcquisitionOptions> special_{SpecialAcquisition};
 };
 
 // Opens an editor and OKs each of its dialogs and the window, as an operator
@@ -180,6 +189,12 @@ TEST_F(BoxesLeftAlone, OkWithoutAnEditLeavesTheRunFileByteForByte) {
         {"Peak and Scan, relative positions", [&](SampleRecord&) { peak(true); }},
         {"Count Times, the window alone", [&](SampleRecord&) { times(false); }},
         {"Count Times, every dialog", [&](SampleRecord&) { times(true); }},
+        {"Volatile and quick wavescan options",
+         [&](SampleRecord&) {
+             SpecialView view;
+             SpecialLoad(view);
+             SpecialSave(view);
+         }},
     };
     for (const LeftAloneCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +202,7 @@ TEST_F(BoxesLeftAlone, OkWithoutAnEditLeavesTheRunFileByteForByte) {
         const std::vector<std::string> before = FileDump();
         const float beam = Settings.FaradayCountTime, nominal = ProgramData.NominalBeam;
         const float size = RunOptions.WavescanXIncrementSize, interval = RunOptions.WavescanXIncrementInterval;
+        const SpecialAcquisitionOptions special = SpecialAcquisition;
         op().boxes.clear();
         SampleRecord s = StoredSample();
         ASSERT_NO_THROW(c.okUnchanged(s));
@@ -196,6 +212,7 @@ TEST_F(BoxesLeftAlone, OkWithoutAnEditLeavesTheRunFileByteForByte) {
         EXPECT_EQ(ProgramData.NominalBeam, nominal);
         EXPECT_EQ(RunOptions.WavescanXIncrementSize, size);
         EXPECT_EQ(RunOptions.WavescanXIncrementInterval, interval);
+        EXPECT_EQ(SpecialAcquisition, special);
     }
     // The file holds what the fixture stored: the dump compared is the one
     // with unrounded values.
@@ -204,6 +221,9 @@ TEST_F(BoxesLeftAlone, OkWithoutAnEditLeavesTheRunFileByteForByte) {
     EXPECT_EQ(stored.BaseLine[1], 0.123456f);
     EXPECT_EQ(stored.OnPeak[1], 48000.121f);
     EXPECT_EQ(stored.LastOnCountTime[1], 1.23456f);
+    EXPECT_EQ(SpecialAcquisition.QuickscanSpeed, 12.3456789f);
+    EXPECT_NE(static_cast<float>(Val(StrNoBlank(12.3456789f))), 12.3456789f)
+        << "a speed its text gives back tells nothing";
 }
 
 // A box typed into stores the typed value (a count time the two decimals of
@@ -254,6 +274,16 @@ TEST_F(BoxesLeftAlone, AnEditedBoxStoresWhatWasTypedAndItsNeighboursKeepTheirs) 
         EXPECT_EQ(CurrentParameters.CurHiPeak[2], proposed((73000.37f + 300.37f) + shift));
         EXPECT_EQ(CurrentParameters.CurWaveScanLoPeak[2], proposed((73000.37f - 1290.13f) + shift));
         EXPECT_NE(CurrentParameters.CurWaveScanLoPeak[2], (73000.37f - 1290.13f) + shift) << "a test that tells";
+    }
+    {
+        SCOPED_TRACE("Volatile and quick wavescan options");
+        SpecialView view;
+        SpecialLoad(view);
+        EXPECT_EQ(view.TextQuickscanSpeed, "12.34568");
+        view.TextQuickscanSpeed = "25";
+        SpecialSave(view);
+        EXPECT_EQ(SpecialAcquisition.QuickscanSpeed, 25);
+        EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, 7);
     }
     {
         SCOPED_TRACE("Count Times");

@@ -922,7 +922,8 @@ TEST_F(SpecialOptionsTest, EachBoxStoresIntoItsOwnOption) {
                sp.QuickWavescanSampleName + " | " + StrPlain(sp.QuickscanSpeed);
     };
     struct Case {
-        std::string SpecialView::*box;
+        // The speed box remembers the stored speed it was filled with.
+        std::variant<std::string SpecialView::*, ShownNumber SpecialView::*> box;
         const char* typed;
         std::string expected;
     };
@@ -939,7 +940,7 @@ TEST_F(SpecialOptionsTest, EachBoxStoresIntoItsOwnOption) {
         SpecialView v;
         SpecialLoad(v);
         ASSERT_EQ(v.Mode, SpecialMode::AssignedCalibration);
-        v.*c.box = c.typed;
+        std::visit([&](auto box) { v.*box = c.typed; }, c.box);
         op().boxes.clear();
         ASSERT_NO_THROW(SpecialSave(v)) << (op().boxes.empty() ? "" : op().boxes.back().text);
         EXPECT_EQ(stored(), c.expected);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,7 +211,7 @@ TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
     };
     const struct {
         test::TypedBoxRange box;
-        std::string MANWindowState::*text;
+        ShownNumber MANWindowState::*text;
         float MANWindowState::*value;
     } boxes[] = {
         {{"Take off value", "between 1 and 90", 1, 90}, &MANWindowState::TextTakeOff, &MANWindowState::MANTakeOff},
@@ -242,6 +243,29 @@ TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "MANLoadAll");
     EXPECT_EQ(op().boxes[0].text.rfind("WARNING- No standards with MAN elements have been acquired", 0), 0u);
+}
+
+// Re-Load with the condition boxes left alone works at the conditions of the
+// run's last sample as stored, not as their shown digits; a condition typed
+// is taken as typed and the other keeps its own.
+TEST_F(MANWindowTest, ConditionBoxesLeftAloneKeepTheLastSamplesConditions) {
+    const float takeOff = std::nextafter(40.0f, 41.0f), kiloVolts = std::nextafter(15.0f, 16.0f);
+    for (const float v : {takeOff, kiloVolts})
+        ASSERT_NE(static_cast<float>(Val(StrNoBlank(v))), v) << "a value its text gives back tells nothing";
+    auto last = std::make_unique<SampleRecord>();
+    DataGetMDBSample(SampleIndex.NumberOfSamples, *last);
+    last->TakeOffs = takeOff;
+    last->KiloVolts = kiloVolts;
+    DataReplaceAddSample(1, SampleIndex.NumberOfSamples, *last);
+    MANLoad(*w);
+    EXPECT_EQ(w->TextKev, StrNoBlank(kiloVolts)) << "shown as before";
+    MANReload(*w);
+    EXPECT_EQ(w->MANTakeOff, takeOff);
+    EXPECT_EQ(w->MANKiloVolts, kiloVolts);
+    w->TextKev = "20";
+    MANReload(*w);
+    EXPECT_EQ(w->MANTakeOff, takeOff);
+    EXPECT_EQ(w->MANKiloVolts, 20);
 }
 
 TEST_F(MANWindowTest, SaveWritesEveryChannelAndMovesTheRunFilesChangeCount) {

@@ -9,6 +9,7 @@
 #include "support/comma_locale.h"
 #include "analyze_window_fixture.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "database/sample_builder.h"
 #include "physics/type_helpers.h"
 
@@ -88,6 +89,33 @@ TEST_F(OptionsDialogTest, ChecksOfTheDialogStopTheSaveWithTheirWarning) {
     }
 }
 
+// OK with the ratio boxes left alone keeps the ratios as stored, each a
+// single its shown digits do not give back; a ratio typed is stored as typed
+// and the others keep theirs.
+TEST_F(OptionsDialogTest, RatioBoxesLeftAloneKeepTheStoredRatios) {
+    SampleRecord& s = records.OptionsSample;
+    s.StoichiometryElementFlags = s.RelativeElementFlags = s.FormulaElementFlags = true;
+    s.StoichiometryElements = "Ca";
+    s.RelativeElements = "Mg";
+    s.RelativeToElements = "Si";
+    s.FormulaElements = "O";
+    s.StoichiometryRatios = 0.123456789f;
+    s.RelativeRatios = 1.23456789f;
+    s.FormulaRatios = 12.3456789f;
+    const auto ratios = [&] { return std::vector<float>{s.StoichiometryRatios, s.RelativeRatios, s.FormulaRatios}; };
+    const std::vector<float> stored = ratios();
+    for (const float v : stored)
+        ASSERT_NE(static_cast<float>(Val(Str(v))), v) << "a ratio its text gives back tells nothing";
+    OptionsDialogState alone = Load();
+    OptionsSave(alone, records);
+    EXPECT_EQ(ratios(), stored);
+    OptionsDialogState typed = Load();
+    typed.RelativeText = "2";
+    OptionsSave(typed, records);
+    EXPECT_EQ(ratios(), (std::vector<float>{stored[0], 2, stored[2]}));
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
     OptionsDialogState state = Load();
     EXPECT_EQ(state.SpecifiedSymbols, (std::vector<std::string>{"Ca", "Mg", "H"}));
@@ -164,7 +192,7 @@ TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
 TEST_F(OptionsDialogTest, ARatioBoxRefusesWhatIsNoRatioNamingTheTextAndRange) {
     struct Box {
         std::string_view caption;
-        std::string OptionsDialogState::*text;
+        ShownNumber OptionsDialogState::*text;
         bool OptionsDialogState::*check;
         int OptionsDialogState::*position;
     };

@@ -132,6 +132,23 @@ TEST_F(ShownNumberTest, ABoxLeftAloneReadsAsTheNumberItWasFilledWith) {
     EXPECT_EQ(ShownValue(ShownNumber("abc")), std::nullopt);
 }
 
+// A box in the general number format shows the shortest text of the single,
+// its seven digits, and left alone gives back the single itself.
+TEST_F(ShownNumberTest, AGeneralBoxShowsSevenDigitsAndGivesBackTheSingle) {
+    struct Case {
+        float stored;
+        const char* shown;
+    };
+    const Case cases[] = {{16777.217f, "16777.22"}, {0.123456789f, ".1234568"}, {-987.65437f, "-987.6544"}, {15, "15"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const ShownNumber box = ShownGeneral(c.stored);
+        EXPECT_EQ(box, c.shown);
+        EXPECT_EQ(ShownValue(box), static_cast<double>(c.stored));
+    }
+    EXPECT_NE(static_cast<float>(*TypedNumber("16777.22")), 16777.217f) << "a value its text gives back tells nothing";
+}
+
 // A stored number the box's range does not take is read as the text shows
 // it, and refused by that text, as a typed one is.
 TEST_F(ShownNumberTest, AStoredNumberOutsideTheRangeIsReadAsShown) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "database/engine.h"
 #include "physics/physics_fixture.h"
@@ -175,6 +177,31 @@ TEST_F(XrayDatabaseTest, NewRangeChecksAndTheWindowsOwnVoltage) {
     }
     // The run's default voltage is not the window's.
     EXPECT_EQ(Settings.DefaultKiloVolts, 15);
+}
+
+// A new range with the boxes left alone keeps the window's values as held,
+// each a single its shown digits do not give back; a box typed is taken as
+// typed and the others keep theirs.
+TEST_F(XrayDatabaseTest, NewRangeWithBoxesLeftAloneKeepsTheHeldValues) {
+    const test::Restore<ProgramSettings> settings{Settings};
+    Settings.MinimumKLMDisplay = 0.123456789f;
+    XrayLines.XrayKiloVolts = std::nextafter(15.0f, 16.0f);
+    XrayLines.XrayRangeStart = 9.81234567f;
+    XrayLines.XrayRangeStop = 10.1234567f;
+    const auto held = [] {
+        return std::vector<float>{Settings.MinimumKLMDisplay, XrayLines.XrayKiloVolts, XrayLines.XrayRangeStart,
+                                  XrayLines.XrayRangeStop};
+    };
+    const std::vector<float> before = held();
+    for (const float v : before)
+        ASSERT_NE(static_cast<float>(Val(StrNoBlank(v))), v) << "a value its text gives back tells nothing";
+    XrayGetDatabaseLoad();
+    XrayLoadNewRange();
+    EXPECT_EQ(held(), before);
+    XrayWindow.TextStop = "12";
+    XrayLoadNewRange();
+    EXPECT_EQ(held(), (std::vector<float>{before[0], before[1], before[2], 12}));
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 // A decimal comma typed under a locale that writes one is read whole; where

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "acquisition/peak_selection.h"
@@ -41,7 +42,8 @@ TEST_F(AutomateTest, SaveRefusesEachValueOutOfItsRange) {
     fields = AutomateLoadFields();
     EXPECT_EQ(fields.StandardPointsToAcquire, " 5");
     struct Case {
-        std::string AutomateFields::*field;
+        // The box: the delay remembers the stored value it was filled with.
+        std::variant<std::string AutomateFields::*, ShownNumber AutomateFields::*> field;
         const char* value;
         std::string message;  // empty: accepted
     };
@@ -89,7 +91,7 @@ TEST_F(AutomateTest, SaveRefusesEachValueOutOfItsRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " " + c.message);
         AutomateFields f = fields;
-        f.*c.field = c.value;
+        std::visit([&](auto box) { f.*box = c.value; }, c.field);
         op().boxes.clear();
         if (c.message.empty()) {
             EXPECT_NO_THROW(AutomateSave(f));

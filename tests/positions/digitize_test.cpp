@@ -52,8 +52,8 @@ protected:
     static TraverseFields Traverse(const std::array<std::string, 3>& start, const std::array<std::string, 3>& stop,
                                    const std::string& points) {
         TraverseFields f;
-        f.Start = start;
-        f.Stop = stop;
+        std::copy(start.begin(), start.end(), f.Start.begin());
+        std::copy(stop.begin(), stop.end(), f.Stop.begin());
         f.NumberOfPoints = points;
         return f;
     }
@@ -715,8 +715,8 @@ TEST_F(DigitizeTest, AGridCornerFarOffTheStageIsRefusedWithItsAxisRange) {
         }
         const StageArray start = DigitizeSettings.GridStart, stop = DigitizeSettings.GridStop;
         GridFields f;
-        f.Start = c.start;
-        f.Stop = c.stop;
+        std::copy(c.start.begin(), c.start.end(), f.Start.begin());
+        std::copy(c.stop.begin(), c.stop.end(), f.Stop.begin());
         f.XStep = "30";
         f.YStep = "30";
         if (!c.refusal.empty()) {

@@ -24,7 +24,7 @@ public:
     int gridSelected = 0, gridCurrent = 0;
     std::map<PositionLabel, std::string> labels;
     std::string sampleRow;
-    std::string beamCenter[4];
+    ShownNumber beamCenter[4];
     long numberOfPositions = -1;
     PositionSampleRecord shown;
 
@@ -75,8 +75,8 @@ public:
     }
     std::string SampleRowText() const override { return sampleRow; }
     void SetSampleRowText(const std::string& t) override { sampleRow = t; }
-    std::string BeamCenterText(int a) const override { return beamCenter[a]; }
-    void SetBeamCenterText(int a, const std::string& t) override { beamCenter[a] = t; }
+    ShownNumber BeamCenterText(int a) const override { return beamCenter[a]; }
+    void SetBeamCenterText(int a, const ShownNumber& t) override { beamCenter[a] = t; }
     void SetNumberOfPositions(long n) override { numberOfPositions = n; }
 
     std::vector<std::string> Texts() const {

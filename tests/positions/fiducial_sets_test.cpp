@@ -22,6 +22,13 @@
 namespace tarvelin {
 namespace {
 
+// The texts a row of the edit window shows.
+std::array<std::string, 4> FiducialSetsTestTexts(const std::array<ShownNumber, 4>& row) {
+    std::array<std::string, 4> texts;
+    for (std::size_t a = 0; a < row.size(); ++a) texts[a] = row[a].Text();
+    return texts;
+}
+
 // The set window's list without a display.
 class FakeSetView : public FiducialSetView {
 public:
@@ -292,7 +299,8 @@ TEST_F(FiducialSetsTest, NewTakesANumberPastTheRunsSetsAndStartsAtTheStage) {
     const FiducialConfirmFields& f = shown.back();
     EXPECT_EQ(f.Caption, "Enter Approximate Fiducial Positions For Fiducial Set  4");
     EXPECT_EQ(f.Description, "New Fiducial Coordinate Set");
-    for (const auto& row : f.Coordinates) EXPECT_EQ(row, (std::array<std::string, 4>{"1234.5", "-250", "0", "0"}));
+    for (const auto& row : f.Coordinates)
+        EXPECT_EQ(FiducialSetsTestTexts(row), (std::array<std::string, 4>{"1234.5", "-250", "0", "0"}));
     EXPECT_FALSE(f.ViewOnly);
     EXPECT_FALSE(f.ZEnabled);  // two stage axes
     EXPECT_FALSE(f.WEnabled);
@@ -328,7 +336,7 @@ TEST_F(FiducialSetsTest, ViewShowsTheSetWithNothingEditableAndMakesItCurrent) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Caption, "Fiducial Positions For Fiducial Set  2");
     EXPECT_EQ(shown[0].Description, "Mount B");
-    EXPECT_EQ(shown[0].Coordinates[2], (std::array<std::string, 4>{"1100", "1050", "0", "0"}));
+    EXPECT_EQ(FiducialSetsTestTexts(shown[0].Coordinates[2]), (std::array<std::string, 4>{"1100", "1050", "0", "0"}));
     EXPECT_TRUE(shown[0].ViewOnly);
     EXPECT_FALSE(shown[0].ZEnabled);
     EXPECT_EQ(RunOptions.FiducialSetNumber, 2);
@@ -407,7 +415,7 @@ TEST_F(FiducialSetsTest, UpdateTakesTheStagePositionIntoItsRow) {
     FiducialWork.FiducialNewPoints = Triangle(0, 0);
     FiducialConfirmFields f = FiducialConfirmLoad(1);
     FiducialUpdate(1, f);
-    EXPECT_EQ(f.Coordinates[1], (std::array<std::string, 4>{"-42.25", "17", "0", "0"}));
+    EXPECT_EQ(FiducialSetsTestTexts(f.Coordinates[1]), (std::array<std::string, 4>{"-42.25", "17", "0", "0"}));
     EXPECT_EQ(f.Coordinates[0][0], "0");
 }
 

@@ -189,27 +189,27 @@ TEST_F(PositionEditorTest, EveryNumberBoxRefusesWhatItCannotTake) {
     };
     struct Box {
         test::TypedBoxRange box;
-        std::string& (*field)(PositionEditFields&);
+        ShownNumber& (*field)(PositionEditFields&);
         const char* column;
     };
     const Box boxes[] = {
         {{"kilovolts", "between 1 and 100", 1, 100},
-         [](PositionEditFields& f) -> std::string& { return f.KiloVolts; },
+         [](PositionEditFields& f) -> ShownNumber& { return f.KiloVolts; },
          "KiloVolts"},
         {{"takeoff", "between 1 and 90", 1, 90},
-         [](PositionEditFields& f) -> std::string& { return f.TakeOff; },
+         [](PositionEditFields& f) -> ShownNumber& { return f.TakeOff; },
          "TakeOffs"},
         {{"beam current", "between 0.1 and 1000", 0.1, 1000},
-         [](PositionEditFields& f) -> std::string& { return f.BeamCurrent; },
+         [](PositionEditFields& f) -> ShownNumber& { return f.BeamCurrent; },
          "BeamCurrents"},
         {{"beam size", "between 0 and 500", 0, 500},
-         [](PositionEditFields& f) -> std::string& { return f.BeamSize; },
+         [](PositionEditFields& f) -> ShownNumber& { return f.BeamSize; },
          "BeamSizes"},
         {{"magnification", "between 10 and 100000", 10, 100000},
-         [](PositionEditFields& f) -> std::string& { return f.Magnification; },
+         [](PositionEditFields& f) -> ShownNumber& { return f.Magnification; },
          "Magnification"},
         {{"Beam Center X", "between -10000 and 10000", -10000, 10000},
-         [](PositionEditFields& f) -> std::string& { return f.BeamCenter[0]; },
+         [](PositionEditFields& f) -> ShownNumber& { return f.BeamCenter[0]; },
          "BeamCenterX"},
     };
     for (const Box& b : boxes)

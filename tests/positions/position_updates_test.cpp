@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "base/number_format.h"
@@ -26,17 +27,14 @@ protected:
     // The worked sample: points (100, 200, 10, 1) and (110, 210, 20, 2), a
     // boundary point (90, 190, 5, 1), beam centre (105, 205, 7, 3); a second
     // sample that a list selection may point at.
-    void Prepare() {
+    void Prepare(const std::array<float, 4>& centre = {105, 205, 7, 3}) {
         std::filesystem::remove(Files.PositionDatabaseFile);
         PositionOpenNewFile();
         PositionSampleRecord s;
         s.Types = 2;
         s.Numbers = 1;
         s.Names = "Mount";
-        s.BeamCenter[1] = 105;
-        s.BeamCenter[2] = 205;
-        s.BeamCenter[3] = 7;
-        s.BeamCenter[4] = 3;
+        for (int a = 1; a <= 4; ++a) s.BeamCenter[a] = centre[static_cast<std::size_t>(a - 1)];
         PositionAddSample(1, s);
         const int axes = Settings.NumberOfStageMotors;
         Settings.NumberOfStageMotors = 4;
@@ -124,6 +122,29 @@ TEST_F(PositionUpdatesTest, OffsetsMoveTheShownSampleByStageLessReference) {
             EXPECT_EQ(view.grid[0][1], MiscAutoFormatM(c.basis == 0 ? 103 : 98)) << "the sample is shown again";
         }
     }
+}
+
+// The beam centre the window keeps behind its hidden boxes is the stored
+// one, not its shown digits: a stage standing on the stored centre moves
+// nothing when the sample is updated from it.
+TEST_F(PositionUpdatesTest, AnUpdateFromTheBeamCentreTakesTheCentreAsStored) {
+    const std::array<float, 4> centre = {105.123457f, -987.65437f, 7.0000005f, 3};
+    for (const float v : {centre[0], centre[1], centre[2]})
+        ASSERT_NE(static_cast<float>(Val(StrNoBlank(v))), v) << "a centre its text gives back tells nothing";
+    Settings.NumberOfStageMotors = 4;
+    UseSimulator();
+    Prepare(centre);
+    StageAt(centre[0], centre[1], centre[2], centre[3]);
+    view.gridSelected = 1;
+    const std::string before = Dump();
+    PositionRecord point;
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    try {
+        PositionUpdatePositions(1, 1, shown, point, view);
+    } catch (const Abort&) {
+        FAIL() << (op().boxes.empty() ? "" : op().boxes.back().title + ": " + op().boxes.back().text);
+    }
+    EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(PositionUpdatesTest, RefusalsAndNoWriteNothing) {

@@ -74,7 +74,7 @@ protected:
 
     // The defaults conditions dialog with one box typed, the others holding
     // the shipped defaults.
-    bool ConditionsDialog(std::string ConditionControls::*box, const std::string& text) {
+    bool ConditionsDialog(ShownNumber ConditionControls::*box, const std::string& text) {
         ConditionControls& c = DefaultConditions;
         c.TextTakeOff = "40";
         c.TextKiloVolts = "15";
@@ -104,7 +104,7 @@ protected:
 
     // A record of COLUMN.DAT holding the value in one field; taken when the
     // lookup of its name fills the dialog's box with it.
-    bool ColumnFile(int field, std::string ConditionControls::*box, const std::string& text) {
+    bool ColumnFile(int field, ShownNumber ConditionControls::*box, const std::string& text) {
         std::string values[4] = {"40", "15", "30", "2"};
         values[field] = text;
         auto pad = [](std::string s, std::size_t n) {
@@ -145,7 +145,7 @@ protected:
         return Accepted([&] { RealTimeSetPHAParameters(2, v[0], v[1], v[2], v[3], 0, v[4] / 1000000.0f); });
     }
 
-    bool ImageWindow(std::string ImageFields::*box, const std::string& text) {
+    bool ImageWindow(ShownNumber ImageFields::*box, const std::string& text) {
         ImageFields f;
         f.Averages = "10";
         f.Magnification = "400";

@@ -420,7 +420,7 @@ TEST_F(TravelEndsTest, AStageReadJustPastAnEndIsStoredAtTheEnd) {
         ASSERT_FALSE(MiscMotorInBounds(3, Instrument.MotorPositions[3]));
         DigitizeContext c{view, fields, [](bool) {}, {}};
         DigitizeRandomPosition(c);
-        std::array<std::string, 3> boxes;
+        std::array<ShownNumber, 3> boxes;
         DigitizeGetPosition(2, boxes);
         EXPECT_EQ(DigitizeSettings.TraverseStop[1], end);
         EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;

@@ -19,6 +19,7 @@
 #include "base/bmp_file.h"
 #include "base/instrument_state.h"
 #include "base/run_lists.h"
+#include "base/text.h"
 #include "instrument/imaging.h"
 #include "instrument/realtime.h"
 #include "positions/digitize.h"
@@ -262,6 +263,31 @@ TEST_F(DigitizeWindowsTest, ClusterDialogCancelDigitizesNothing) {
     digitize->CommandCluster->click();
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
     EXPECT_EQ(op().boxes.back().text, "Number of Cluster Points 0 is out of range (must be between 1 and 10000)");
+}
+
+// OK on the cluster dialog with its boxes left alone keeps the settings it
+// opened on, not their shown digits; a box typed is taken as typed.
+TEST_F(DigitizeWindowsTest, ClusterDialogLeftAloneKeepsTheStoredSettings) {
+    DigitizeSettingsState& d = DigitizeSettings;
+    d.ClusterMinimumDistance = 1.23456789f;
+    d.ClusterDiameter = 123.456789f;
+    d.ClusterWidth = 246.913578f;
+    const auto settings = [&] {
+        return std::vector<float>{d.ClusterMinimumDistance, d.ClusterDiameter, d.ClusterWidth};
+    };
+    const std::vector<float> stored = settings();
+    for (const float v : stored) ASSERT_NE(static_cast<float>(Val(StrNoBlank(v))), v) << "its text tells nothing";
+    FormCLUSTER form;
+    form.ShowFields(DigitizeClusterLoad());
+    EXPECT_EQ(form.TextDiameterofCluster->text(), "123.4568");
+    form.CommandOK_Click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(settings(), stored);
+    FormCLUSTER typed;
+    typed.ShowFields(DigitizeClusterLoad());
+    typed.TextWidthofCluster->setText("150");
+    typed.CommandOK_Click();
+    EXPECT_EQ(settings(), (std::vector<float>{stored[0], stored[1], 150}));
 }
 
 // --- The Image window.

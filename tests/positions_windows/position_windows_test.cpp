@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "base/text.h"
 #include "base/window_registry.h"
 #include "positions/positions_fixture.h"
 #include "support/window_test_helpers.h"
@@ -96,6 +97,44 @@ TEST_F(PositionWindowsTest, TheEditorKeepsTheOperatorsEntriesOnARefusal) {
     form.Command1_Click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(Rows("SELECT Names, KiloVolts FROM Sample"), std::vector<std::string>{"Renamed|20"});
+}
+
+// OK on the editor with its boxes left alone writes the sample back as
+// stored, byte for byte, though no box shows all of its digits; a box typed
+// stores what was typed.
+TEST_F(PositionWindowsTest, TheEditorLeftAloneWritesTheSampleBackAsStored) {
+    PositionSampleRecord s;
+    s.Types = 2;
+    s.Numbers = 3;
+    s.Names = "Three";
+    s.TakeOffs = 40.0000038f;
+    s.KiloVolts = 15.0000010f;
+    s.BeamCurrents = 123.456789f;
+    s.BeamSizes = 0.123456789f;
+    s.Magnification = 16777.217f;
+    s.BeamCenter[1] = 1234.5678f;
+    s.BeamCenter[2] = -987.65437f;
+    for (const float v : {s.TakeOffs, s.KiloVolts, s.BeamCurrents, s.BeamSizes, s.Magnification, s.BeamCenter[1]})
+        ASSERT_NE(static_cast<float>(Val(StrNoBlank(v))), v) << "its text tells nothing";
+    PositionAddSample(1, s);
+    PositionAddPosition(1, 1, Point(10, 20));
+    PositionGetSample(1, s);
+    const std::string before = Dump();
+    FormPOSEDIT form;
+    form.PositionEditLoad(s);
+    form.Command1_Click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(Dump(), before);
+    FormPOSEDIT typed;
+    typed.PositionEditLoad(s);
+    typed.TextBeamCurrent->setText("30");
+    typed.Command1_Click();
+    PositionSampleRecord after;
+    PositionGetSample(1, after);
+    EXPECT_EQ(after.BeamCurrents, 30);
+    EXPECT_EQ(after.BeamSizes, 0.123456789f);
+    EXPECT_EQ(after.Magnification, 16777.217f);
+    EXPECT_EQ(after.BeamCenter[2], -987.65437f);
 }
 
 // A beam centre box is open to typing on exactly the axes the stage has, and

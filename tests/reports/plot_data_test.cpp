@@ -269,6 +269,28 @@ TEST(PlotChannels, AnItemFindsItsChannelByTheWholeKeyInEverySample) {
 
 // ---------------------------------------------------------------- gathering
 
+// The minimum total box left alone keeps the minimum as held, a single its
+// shown digits do not give back, with the filter on or off; typed, it is
+// taken as typed.
+TEST_F(PlotTest, AMinimumTotalLeftAloneKeepsTheHeldMinimum) {
+    const float held = 97.2345678f;
+    ASSERT_NE(static_cast<float>(Val(Str(held))), held) << "a minimum its text gives back tells nothing";
+    BuildRun({Unknown(1, "Steel").Lines(2)});
+    for (const bool filter : {true, false}) {
+        SCOPED_TRACE(filter ? "filter on" : "filter off");
+        PlotSetup.PlotMinimumTotal = held;
+        Load();
+        ChooseX("Line Numbers");
+        ChooseY({"Fe On Peak Counts"});
+        c().CheckMinimumTotal = filter;
+        ASSERT_TRUE(Output()) << LastBox();
+        EXPECT_EQ(PlotSetup.PlotMinimumTotal, held);
+        c().TextMinimumTotal = "90";
+        ASSERT_TRUE(Output()) << LastBox();
+        EXPECT_EQ(PlotSetup.PlotMinimumTotal, 90);
+    }
+}
+
 TEST_F(PlotTest, MinimumTotalFiltersOnTheSamplesOwnTotalsEvenForRawItems) {
     // Line 2's iron reads a tenth low: its total is near 93 %.
     const std::vector<double> k = TrueKRatios(Unknown(1, "Steel"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include "base/globals.h"
 #include "base/sample_conditions.h"
 #include "base/text.h"
+#include "database/plain_sqlite.h"
 #include "instrument/demo/demo.h"
 #include "setup/conditions.h"
 #include "support/comma_locale.h"
@@ -137,7 +139,7 @@ TEST_F(ConditionsTest, EveryBoxRefusesWhatItCannotTake) {
     };
     struct Box {
         test::TypedBoxRange box;
-        std::string ConditionControls::*text;
+        ShownNumber ConditionControls::*text;
         float SampleRecord::*sample;
         float ProgramSettings::*setting;
     };
@@ -240,6 +242,65 @@ TEST_F(ConditionsTest, AColumnConditionStringIsOneLineThatFitsItsField) {
             }
         }
     }
+}
+
+// OK on either dialog with its boxes left alone keeps the conditions as
+// stored, each a single that its seven shown digits do not give back; one
+// box typed stores what was typed and its neighbours keep theirs.
+TEST_F(ConditionsTest, BoxesLeftAloneKeepTheStoredConditions) {
+    const float kv = std::nextafter(15.0f, 16.0f), to = std::nextafter(40.0f, 41.0f), bc = 123.456789f,
+                bs = 0.123456789f;
+    for (const float v : {kv, to, bc, bs})
+        ASSERT_NE(static_cast<float>(Val(StrNoBlank(v))), v) << "a value its text gives back tells nothing";
+    auto s = Sample(2, 2, 0);
+    s->KiloVolts = kv;
+    s->TakeOffs = to;
+    s->BeamCurrents = bc;
+    s->BeamSizes = bs;
+    SampleConditionsToChannels(*s);
+    const std::int16_t row = Store(*s);
+    const auto dump = [] { return test::PlainSqlite(Files.RunFileName).Dump(); };
+    const auto stored = [](const SampleRecord& r) {
+        return std::vector<float>{r.KiloVolts, r.TakeOffs, r.BeamCurrents, r.BeamSizes,
+                                  r.KiloVoltsArray[2], r.BeamSizeArray[1]};
+    };
+    SampleListBox list;
+    list.AddItem("sample", row);
+    list.Selected = {true};
+    for (const char* typedKiloVolts : {"", "20"}) {
+        SCOPED_TRACE(*typedKiloVolts ? "kilovolts typed" : "left alone");
+        const std::string before = dump();
+        GetCondAll(list, [&] {
+            EXPECT_EQ(SampleConditions.TextKiloVolts, StrNoBlank(kv)) << "shown as before";
+            if (*typedKiloVolts) SampleConditions.TextKiloVolts = typedKiloVolts;
+            GetCondSave();
+            return true;
+        });
+        const auto after = Load(row);
+        if (*typedKiloVolts) {
+            EXPECT_EQ(stored(*after), (std::vector<float>{20, to, bc, bs, 20, bs}));
+        } else {
+            EXPECT_EQ(dump(), before);
+            EXPECT_EQ(stored(*after), stored(*s));
+        }
+    }
+    // The run defaults.
+    Settings.DefaultKiloVolts = kv;
+    Settings.DefaultTakeOff = to;
+    Settings.DefaultBeamCurrent = bc;
+    Settings.DefaultBeamSize = bs;
+    Settings.ColumnConditionString = "";
+    const auto defaults = [] {
+        return std::vector<float>{Settings.DefaultKiloVolts, Settings.DefaultTakeOff, Settings.DefaultBeamCurrent,
+                                  Settings.DefaultBeamSize};
+    };
+    CondLoad(1);
+    CondSave();
+    EXPECT_EQ(defaults(), (std::vector<float>{kv, to, bc, bs}));
+    CondLoad(1);
+    DefaultConditions.TextBeamSize = "0.5";
+    CondSave();
+    EXPECT_EQ(defaults(), (std::vector<float>{kv, to, bc, 0.5f}));
 }
 
 TEST_F(ConditionsTest, ASampleWithoutDataTakesTheConditionsInEveryChannel) {
@@ -695,7 +756,7 @@ TEST_F(ConditionsTest, EachBoxOfTheDefaultsStoresIntoItsOwnDefaultAndItsOwnRecor
     WriteFile("COLUMN.DAT", file());
     struct Field {
         const char* name;
-        std::string ConditionControls::*box;
+        ShownNumber ConditionControls::*box;
         std::string Stored::*value;
         float ProgramSettings::*setting;
     };

@@ -398,6 +398,7 @@ void FormAUTOMATE::AutomateLoad() {
 }
 
 void FormAUTOMATE::ShowFields(const AutomateFields& f) {
+    shown_ = f;
     CheckPeakOnAssignedStandards->setChecked(f.PeakOnAssignedStandards);
     CheckUseQuickStandards->setChecked(f.UseQuickStandards);
     CheckUseFilamentStandby->setChecked(f.UseFilamentStandby);
@@ -419,7 +420,7 @@ void FormAUTOMATE::ShowFields(const AutomateFields& f) {
 }
 
 AutomateFields FormAUTOMATE::Fields() const {
-    AutomateFields f;
+    AutomateFields f = shown_;
     for (int i = 0; i < 8; ++i) f.Actions[static_cast<std::size_t>(i)] = CheckAutomation[i]->isChecked();
     f.PeakOnAssignedStandards = CheckPeakOnAssignedStandards->isChecked();
     f.UseQuickStandards = CheckUseQuickStandards->isChecked();

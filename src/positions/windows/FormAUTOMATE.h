@@ -87,6 +87,9 @@ private:
     QGridLayout* optionChecks_ = nullptr;
     QBoxLayout* focusStyles_ = nullptr;
     bool narrowChoices_ = false;
+    // The options as last shown: their number boxes remember the stored
+    // values they were filled with.
+    AutomateFields shown_;
 };
 
 }  // namespace tarvelin

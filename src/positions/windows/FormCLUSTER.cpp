@@ -73,7 +73,7 @@ FormCLUSTER::FormCLUSTER(QWidget* parent) : TarvDialog(parent) {
 }
 
 ClusterFields FormCLUSTER::Fields() const {
-    ClusterFields f;
+    ClusterFields f = shown_;
     f.NumberOfPoints = S(TextClusterNumberofPoints);
     f.MinimumDistance = S(TextMinimumDistance);
     f.BoundaryNumberOfPoints = S(TextBoundaryNumberofPoints);
@@ -85,6 +85,7 @@ ClusterFields FormCLUSTER::Fields() const {
 }
 
 void FormCLUSTER::ShowFields(const ClusterFields& f) {
+    shown_ = f;
     TextClusterNumberofPoints->setText(Q(f.NumberOfPoints));
     TextMinimumDistance->setText(Q(f.MinimumDistance));
     TextBoundaryNumberofPoints->setText(Q(f.BoundaryNumberOfPoints));

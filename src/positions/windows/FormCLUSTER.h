@@ -28,6 +28,11 @@ public:
     ClusterFields Fields() const;
     void ShowFields(const ClusterFields& fields);
     void CommandOK_Click();
+
+private:
+    // The settings as last shown: their number boxes remember the stored
+    // values they were filled with.
+    ClusterFields shown_;
 };
 
 }  // namespace tarvelin

@@ -93,9 +93,9 @@ void FormGRID::DigitizeLoadGrid() {
 }
 
 GridFields FormGRID::Fields() const {
-    GridFields f;
-    f.Start = {S(TextXStartPosition), S(TextYStartPosition), S(TextZStartPosition)};
-    f.Stop = {S(TextXStopPosition), S(TextYStopPosition), S(TextZStopPosition)};
+    GridFields f = shown_;
+    ReadBoxes({TextXStartPosition, TextYStartPosition, TextZStartPosition}, f.Start);
+    ReadBoxes({TextXStopPosition, TextYStopPosition, TextZStopPosition}, f.Stop);
     f.XTotalDistance = S(LabelXTotalDistance);
     f.XDistanceInMicrons = S(LabelXDistanceInMicrons);
     f.YTotalDistance = S(LabelYTotalDistance);
@@ -109,6 +109,7 @@ GridFields FormGRID::Fields() const {
 }
 
 void FormGRID::ShowFields(const GridFields& f) {
+    shown_ = f;
     SetQuietly({TextXStartPosition, TextYStartPosition, TextZStartPosition}, f.Start);
     SetQuietly({TextXStopPosition, TextYStopPosition, TextZStopPosition}, f.Stop);
     LabelXTotalDistance->setText(Q(f.XTotalDistance));
@@ -131,7 +132,7 @@ void FormGRID::EndPoint_Change() {
 
 void FormGRID::Step_Change() {
     GridFields f = Fields();
-    const std::optional<double> x = TypedNumber(f.XStep), y = TypedNumber(f.YStep);
+    const std::optional<double> x = ShownValue(f.XStep), y = ShownValue(f.YStep);
     if (!x || !y || *x == 0 || *y == 0) return;
     EntryPoint("DigitizeUpdateGrid", [&] { DigitizeUpdateGrid(f); });
     ShowFields(f);

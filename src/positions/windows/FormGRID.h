@@ -31,6 +31,11 @@ public:
     void Command1_Click();
     void EndPoint_Change();
     void Step_Change();
+
+private:
+    // The fields as last shown: their number boxes remember the stored
+    // values they were filled with.
+    GridFields shown_;
 };
 
 }  // namespace tarvelin

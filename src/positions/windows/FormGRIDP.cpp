@@ -107,7 +107,7 @@ void FormGRIDP::DigitizeLoadGrid() {
 }
 
 PolygonFields FormGRIDP::Fields() const {
-    PolygonFields f;
+    PolygonFields f = shown_;
     f.UseAveragedZ = OptionUseAveragedZPosition->isChecked();
     f.XStep = S(TextXGridStepSizeInMicrons);
     f.YStep = S(TextYGridStepSizeInMicrons);
@@ -120,6 +120,7 @@ PolygonFields FormGRIDP::Fields() const {
 }
 
 void FormGRIDP::ShowFields(const PolygonFields& f) {
+    shown_ = f;
     (f.UseAveragedZ ? OptionUseAveragedZPosition : OptionUse3DPlaneFitZPosition)->setChecked(true);
     SetQuietly(TextXGridStepSizeInMicrons, f.XStep);
     SetQuietly(TextYGridStepSizeInMicrons, f.YStep);
@@ -199,7 +200,7 @@ void FormGRIDP::CommandTest_Click() {
 
 void FormGRIDP::Step_Change() {
     PolygonFields f = Fields();
-    const std::optional<double> x = TypedNumber(f.XStep), y = TypedNumber(f.YStep);
+    const std::optional<double> x = ShownValue(f.XStep), y = ShownValue(f.YStep);
     if (!x || !y || *x == 0 || *y == 0) return;
     EntryPoint("DigitizeUpdateGrid", [&] { DigitizeUpdateGrid(f); });
     ShowFields(f);

@@ -42,6 +42,11 @@ public:
     void Command6_Click();  // Load
     void CommandTest_Click();
     void Step_Change();
+
+private:
+    // The fields as last shown: their number boxes remember the stored
+    // values they were filled with.
+    PolygonFields shown_;
 };
 
 }  // namespace tarvelin

@@ -186,6 +186,7 @@ void FormIMAGE::DigitizeImageLoad() {
         OptionChan1->setText(Q(Settings.ImageInterfaceNameChan1));
         OptionChan2->setText(Q(Settings.ImageInterfaceNameChan2));
         const ImageFields f = DigitizeImageLoadFields();
+        loaded_ = f;
         (f.Channel == 2 ? OptionChan2 : OptionChan1)->setChecked(true);
         TextAverages->setText(Q(f.Averages));
         for (int i = 0; i < 4; ++i) {
@@ -217,7 +218,7 @@ void FormIMAGE::DigitizeImageLoad() {
 }
 
 ImageFields FormIMAGE::Fields() const {
-    ImageFields f;
+    ImageFields f = loaded_;
     f.Channel = OptionChan1->isChecked() ? 1 : 2;
     f.Averages = S(TextAverages);
     for (int i = 0; i < 4; ++i)

@@ -102,6 +102,9 @@ private:
     int startDot_ = 0, stopDot_ = 0;
     bool appendAsked_ = false;
     bool closing_ = false;
+    // The settings as loaded: their number boxes remember the stored values
+    // they were filled with.
+    ImageFields loaded_;
 };
 
 }  // namespace tarvelin

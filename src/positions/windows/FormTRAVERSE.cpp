@@ -107,9 +107,9 @@ void FormTRAVERSE::DigitizeLoadTraverse() {
 }
 
 TraverseFields FormTRAVERSE::Fields() const {
-    TraverseFields f;
-    f.Start = {S(TextXStartPosition), S(TextYStartPosition), S(TextZStartPosition)};
-    f.Stop = {S(TextXStopPosition), S(TextYStopPosition), S(TextZStopPosition)};
+    TraverseFields f = shown_;
+    ReadBoxes({TextXStartPosition, TextYStartPosition, TextZStartPosition}, f.Start);
+    ReadBoxes({TextXStopPosition, TextYStopPosition, TextZStopPosition}, f.Stop);
     f.TotalDistance = S(LabelTotalDistance);
     f.DistanceInMicrons = S(LabelDistanceInMicrons);
     f.UseStepSize = OptionUseStepSizeInMicrons->isChecked();
@@ -121,6 +121,7 @@ TraverseFields FormTRAVERSE::Fields() const {
 }
 
 void FormTRAVERSE::ShowFields(const TraverseFields& f) {
+    shown_ = f;
     SetQuietly({TextXStartPosition, TextYStartPosition, TextZStartPosition}, f.Start);
     SetQuietly({TextXStopPosition, TextYStopPosition, TextZStopPosition}, f.Stop);
     LabelTotalDistance->setText(Q(f.TotalDistance));

@@ -37,6 +37,9 @@ public:
 
 private:
     void Recalculate(int mode);
+    // The fields as last shown: their number boxes remember the stored
+    // values they were filled with.
+    TraverseFields shown_;
 };
 
 }  // namespace tarvelin

@@ -14,6 +14,7 @@
 #include <array>
 #include <string>
 
+#include "base/typed_number.h"
 #include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 
@@ -88,8 +89,13 @@ EndPointControls AddEndPoints(QWidget* parent, QGridLayout* grid, Changed change
     return e;
 }
 
-inline void SetQuietly(const std::array<QLineEdit*, 3>& boxes, const std::array<std::string, 3>& texts) {
+inline void SetQuietly(const std::array<QLineEdit*, 3>& boxes, const std::array<ShownNumber, 3>& texts) {
     for (std::size_t k = 0; k < 3; ++k) SetQuietly(boxes[k], texts[k]);
+}
+
+// The texts of the end point boxes over the values they were filled with.
+inline void ReadBoxes(const std::array<QLineEdit*, 3>& boxes, std::array<ShownNumber, 3>& texts) {
+    for (std::size_t k = 0; k < 3; ++k) texts[k] = boxes[k]->text().toStdString();
 }
 
 }  // namespace tarvelin::digitize_widgets

@@ -201,10 +201,13 @@ void WidgetPositionView::SetLabel(PositionLabel label, const std::string& text) 
 std::string WidgetPositionView::Label(PositionLabel label) const { return LabelOf(label)->text().toStdString(); }
 std::string WidgetPositionView::SampleRowText() const { return c_.TextSampleRow->text().toStdString(); }
 void WidgetPositionView::SetSampleRowText(const std::string& text) { c_.TextSampleRow->setText(Q(text)); }
-std::string WidgetPositionView::BeamCenterText(int axis) const {
-    return c_.TextBeamCenterXYZW[axis]->text().toStdString();
+ShownNumber WidgetPositionView::BeamCenterText(int axis) const {
+    ShownNumber box = beamCenter_[static_cast<std::size_t>(axis)];
+    box = c_.TextBeamCenterXYZW[axis]->text().toStdString();
+    return box;
 }
-void WidgetPositionView::SetBeamCenterText(int axis, const std::string& text) {
+void WidgetPositionView::SetBeamCenterText(int axis, const ShownNumber& text) {
+    beamCenter_[static_cast<std::size_t>(axis)] = text;
     c_.TextBeamCenterXYZW[axis]->setText(Q(text));
 }
 

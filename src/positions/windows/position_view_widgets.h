@@ -72,12 +72,14 @@ public:
     std::string Label(PositionLabel label) const override;
     std::string SampleRowText() const override;
     void SetSampleRowText(const std::string& text) override;
-    std::string BeamCenterText(int axis) const override;
-    void SetBeamCenterText(int axis, const std::string& text) override;
+    ShownNumber BeamCenterText(int axis) const override;
+    void SetBeamCenterText(int axis, const ShownNumber& text) override;
 
 private:
     QLabel* LabelOf(PositionLabel label) const;
     PositionControls& c_;
+    // The beam centre the hidden boxes were filled with.
+    std::array<ShownNumber, 4> beamCenter_;
     std::function<void(int)> optionClick_;
 };
 
