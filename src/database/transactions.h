@@ -48,8 +48,8 @@ private:
 // them: the run options with the settings and program data they are kept in,
 // the e-mail options, the special acquisition and automation options, the
 // empirical values, the current parameters, the sample index and the run's
-// standard list, taken when
-// the outermost scope opens and again at each commit inside it. When a
+// standard list, taken when the outermost scope opens and again at each
+// commit inside it. When a
 // transaction rolls back inside the scope, or the scope is left by a
 // failure, every held record the scope changed since is put back: a refused
 // save leaves the program as the file holds it, by construction, what an
