@@ -1,6 +1,7 @@
 #include "database/standards.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,15 +65,37 @@ KeptStandards& Kept() {
     return kept;
 }
 
+// Whether the database file of `stamp` keeps its commits in a write-ahead
+// log, as its header says (bytes 18 and 19, the file format's read and
+// write versions, are 2). The header changes only by a write of the file,
+// which gives it another stamp: what it says is kept under the stamp it was
+// read at. A header that cannot be read is taken to say so.
+bool StandardsKeepALog(const std::string& file, const FileStamp& stamp) {
+    static std::string keptFile;
+    static std::optional<FileStamp> keptStamp;
+    static bool keptLog = true;
+    if (keptStamp == stamp && keptFile == file) return keptLog;
+    char header[20] = {};
+    std::ifstream in(file, std::ios::binary);
+    const bool read = static_cast<bool>(in.read(header, sizeof header));
+    keptLog = !read || header[18] == 2 || header[19] == 2;
+    keptFile = file;
+    keptStamp = stamp;
+    return keptLog;
+}
+
 // The stamp under which what is read from the standards database now may be
-// kept; nothing while its write-ahead log is beside it, which holds commits
-// the file itself does not show. A write through a rollback journal changes
-// the file itself before it ends, so the file's stamp moves with it; the
-// journal needs no look of its own (an analysis asks for every sample).
+// kept; nothing while a write-ahead log beside it may hold commits the file
+// itself does not show. A write through a rollback journal changes the file
+// itself before it ends, so the file's stamp moves with it: neither the
+// journal nor, for a file that keeps no log, a log needs a look of its own
+// (an analysis asks for every sample).
 std::optional<FileStamp> StandardsStamp(const std::string& file) {
+    const std::optional<FileStamp> stamp = SettledStampOfFile(file);
+    if (!stamp) return std::nullopt;
     std::error_code ec;
-    if (std::filesystem::exists(file + "-wal", ec)) return std::nullopt;
-    return SettledStampOfFile(file);
+    if (StandardsKeepALog(file, *stamp) && std::filesystem::exists(file + "-wal", ec)) return std::nullopt;
+    return stamp;
 }
 
 const StoredStandard* KeptStandard(const std::string& file, const std::optional<FileStamp>& stamp,

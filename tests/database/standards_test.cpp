@@ -15,6 +15,7 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database_fixture.h"
+#include "plain_sqlite.h"
 
 namespace tarvelin {
 namespace {
@@ -332,6 +333,30 @@ TEST_F(StandardsTest, AStandardChangedAfterItWasReadIsReadAgain) {
         EXPECT_FLOAT_EQ(s.ElmPercent[1], 60.0f);
         EXPECT_EQ(s.ChannelCount, 1);
     }
+}
+
+// Another program's commit through the file's write-ahead log leaves the
+// file itself as it was while it keeps the log open: the standard is still
+// read again.
+TEST_F(StandardsTest, AStandardWrittenThroughAWriteAheadLogIsReadAgain) {
+    const std::string file = folder() + "STANDARD.MDB";
+    AddStandard(5, "Before", {{"Fe", 50.0f, 1, 1}});
+    CloseFixture();
+    {
+        test::PlainSqlite convert(file);
+        ASSERT_TRUE(convert.Exec("PRAGMA journal_mode=WAL")) << convert.error;
+    }
+    AgeFile("STANDARD.MDB");
+    SampleRecord s;
+    for (int read = 0; read < 2; ++read) {
+        StandardGetMDBStandard(5, s);
+        EXPECT_EQ(s.Names, "Before");
+    }
+    test::PlainSqlite writer(file);
+    ASSERT_TRUE(writer.Exec("UPDATE Standard SET Names = 'After' WHERE Numbers = 5")) << writer.error;
+    ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+    StandardGetMDBStandard(5, s);
+    EXPECT_EQ(s.Names, "After");
 }
 
 TEST_F(StandardsTest, AStandardsFileRemovedAfterItWasReadIsReported) {
