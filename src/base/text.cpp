@@ -422,13 +422,7 @@ std::string LCase(std::string_view s) {
     return out;
 }
 
-int MiscFoldedChar(char c) {
-    // Names and symbols are plain letters: those are folded here, without
-    // asking the locale for each; any other byte as the locale folds it.
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x80) return u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
-    return std::toupper(u);
-}
+int MiscFoldedByteOfLocale(unsigned char c) { return std::toupper(c); }
 
 bool MiscStringsAreSame(std::string_view a, std::string_view b) {
     // Compared in place: every channel and column look-up comes through here.

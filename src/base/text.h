@@ -28,8 +28,15 @@ std::string LCase(std::string_view s);
 
 // True when both texts are equal after trimming and upper-casing.
 bool MiscStringsAreSame(std::string_view a, std::string_view b);
-// A character as MiscStringsAreSame upper-cases it.
-int MiscFoldedChar(char c);
+// A byte past plain ASCII upper-cased as the locale does it.
+int MiscFoldedByteOfLocale(unsigned char c);
+// A character as MiscStringsAreSame upper-cases it. Names and symbols are
+// plain letters: those are folded here, without asking the locale for each.
+inline int MiscFoldedChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) return u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+    return MiscFoldedByteOfLocale(u);
+}
 
 // The plain number-to-text conversion: one leading blank when the value is
 // not negative, then the shortest decimal form in the value's own precision
