@@ -123,9 +123,12 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
     const std::vector<std::int16_t> rows = view.AnalyzeList().SelectedRows();
     bool yesToAll = false;
     std::int16_t last = 0;
+    // A sample the run refuses to read or to change is named in one box at
+    // the end; the others are asked about and changed.
+    LeftOutSamples left;
     try {
         for (std::int16_t row : rows) {
-            DataGetMDBSample(row, records.Sample);
+            if (!left.Load(row, records.Sample)) continue;
             const std::string label = SampleGetString(row);
             if (count == 1 && records.Sample.DataRows == 0) Fail(title, "No sample data for " + label);
             if (!yesToAll) {
@@ -138,11 +141,14 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
                 }
                 yesToAll = answer == MsgBoxAllAnswer::YesToAll;
             }
-            {
-                const SaveScope scope;
-                DataChangeStatus(mode == 1 ? 3 : 4, row);
-            }
-            last = row;
+            const bool changed = left.Run(
+                label,
+                [&] {
+                    const SaveScope scope;
+                    DataChangeStatus(mode == 1 ? 3 : 4, row);
+                },
+                mode == 1 ? "the run refused its deletion" : "the run refused its undeletion");
+            if (changed) last = row;
         }
     } catch (const Abort&) {
         // The statuses already changed stay; the list shows them.
@@ -156,6 +162,7 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
         LoadAndShow(last, view, records);
     }
     RefreshAfterStatusChange(view);
+    left.Tell(title);
 }
 
 void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records) {

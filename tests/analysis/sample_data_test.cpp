@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/progress.h"
+#include "database/plain_sqlite.h"
 #include "database/run_access.h"
 #include "database/sample_rows.h"
 
@@ -145,6 +146,33 @@ TEST_F(SampleDataTest, SampleDeletionAsksAboutEachSampleUntilYesToAll) {
     EXPECT_TRUE(view.list.Selected[2]);
     ASSERT_EQ(view.tables.size(), 1u);
     EXPECT_EQ(view.tables[0].Data[1][0], " 7 B");
+}
+
+// A sample whose deletion the run refuses is named in one box at the end:
+// the others selected are still deleted, and it keeps its status.
+TEST_F(SampleDataTest, ASampleWhoseDeletionIsRefusedIsNamedAndTheOthersAreDeleted) {
+    const std::int16_t a = Add(2, 1), b = Add(2, 2), c = Add(2, 3);
+    ListAll();
+    view.Select({a, b, c});
+    ASSERT_TRUE(test::PlainSqlite(Files.RunFileName)
+                    .Exec("CREATE TRIGGER refuseOne BEFORE UPDATE ON Line WHEN OLD.LineToRow = " + std::to_string(b) +
+                          " BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    op().allAnswers = {MsgBoxAllAnswer::YesToAll};
+    SampleDeleteSample(1, view, *records);
+    for (std::int16_t row : {a, c}) {
+        EXPECT_EQ(StoredStatuses(row), (Statuses{0, 0, 0}));
+        EXPECT_TRUE(SampleIndex.SampleDeletedFlags[row]);
+    }
+    EXPECT_EQ(StoredStatuses(b), (Statuses{1, 1, 1}));
+    EXPECT_FALSE(SampleIndex.SampleDeletedFlags[b]);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "SampleDeleteSample");
+    EXPECT_NE(op().boxes[0].text.find(SampleGetString(b)), std::string::npos) << op().boxes[0].text;
+    EXPECT_EQ(op().boxes[0].text.find(SampleGetString(a)), std::string::npos) << op().boxes[0].text;
+    // The last sample deleted is shown.
+    ASSERT_EQ(view.tables.size(), 1u);
+    EXPECT_EQ(records->Sample.Numbers, 3);
+    EXPECT_EQ(view.refreshes, 1);
 }
 
 // The sample shown after a deletion is not analysed: the totals of the
