@@ -32,6 +32,12 @@ Batch& TheBatch() {
     return batch;
 }
 
+// Whether the batch's connection is to the open run's file, opened as the
+// run's kind opens it.
+bool BatchOpensTheRun(const Batch& b) {
+    return b.db && b.db->Path() == Files.RunFileName && b.exclusive == ProgramData.RunDatabaseExclusive;
+}
+
 }  // namespace
 
 RunReadBatch::RunReadBatch() { ++TheBatch().depth; }
@@ -53,8 +59,7 @@ RunReading::RunReading() {
     }
     // The batch's connection while it reaches the open run's file, as the
     // run's kind opens it.
-    if (!b.db || b.db->Path() != Files.RunFileName || b.exclusive != ProgramData.RunDatabaseExclusive ||
-        !b.db->StillNamesItsFile()) {
+    if (!BatchOpensTheRun(b) || !b.db->StillNamesItsFile()) {
         b.db.reset();
         b.state = 0;
         b.db.emplace(OpenRunFile(true));
@@ -107,9 +112,7 @@ std::uint64_t RunFileChangeCount() {
     // what that reading read, and no reading of the file is made for it (an
     // analysis asks for every sample, right after reading the sample).
     const Batch& b = TheBatch();
-    if (b.depth > 0 && b.db && b.state != 0 && b.db->Path() == Files.RunFileName &&
-        b.exclusive == ProgramData.RunDatabaseExclusive)
-        return b.db->KnownChangeCount();
+    if (b.depth > 0 && b.state != 0 && BatchOpensTheRun(b)) return b.db->KnownChangeCount();
     RunReading reading;
     return reading.State() != 0 ? reading.State() : reading.Db().ChangeCount();
 }
