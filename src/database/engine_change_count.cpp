@@ -45,7 +45,7 @@ std::uint64_t Database::ChangeCount() {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
     NoteUsing(conn_->path);
     const std::int64_t version = Engine([&] { return KeptFirstValue(*conn_, "PRAGMA data_version"); });
-    std::uint64_t& count = EngineFileChangeCounts()[FileId{conn_->device, conn_->inode}];
+    std::uint64_t& count = EngineFileChangeCounts()[conn_->Id()];
     // A connection asking for the first time has seen nothing the file went
     // through before: another program may have written it since any other
     // connection of ours last looked.
@@ -58,9 +58,9 @@ std::uint64_t Database::ChangeCount() {
 
 std::uint64_t Database::KnownChangeCount() const {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
-    std::uint64_t& count = EngineFileChangeCounts()[FileId{conn_->device, conn_->inode}];
+    std::uint64_t& count = EngineFileChangeCounts()[conn_->Id()];
     for (const Database::Connection* c : OpenConnections())
-        if (c->device == conn_->device && c->inode == conn_->inode && c->db &&
+        if (c->Id() == conn_->Id() && c->db &&
             sqlite3_txn_state(c->db->getHandle(), nullptr) == SQLITE_TXN_WRITE)
             EngineFileMayHaveChanged(count);
     return count;

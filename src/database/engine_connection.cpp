@@ -4,14 +4,12 @@
 #include "database/engine.h"
 
 #include <SQLiteCpp/Savepoint.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <tuple>
 
 #include "base/clock.h"
 #include "base/operator_hold.h"
@@ -24,7 +22,6 @@ using engine_detail::EngineCommitSeen;
 using engine_detail::EngineFileChangeCounts;
 using engine_detail::EngineFirstReadCommitting;
 using engine_detail::EngineRollbackSeen;
-using engine_detail::FileId;
 using engine_detail::FoldCompare;
 using engine_detail::kFoldCollation;
 using engine_detail::LikeFunction;
@@ -179,7 +176,7 @@ int BusyWait(void* data, int count) {
     const auto giveUp = [conn] {
         LockedPath() = conn->path;
         LockedByUs() = std::any_of(OpenConnections().begin(), OpenConnections().end(), [conn](const auto* c) {
-            return c != conn && c->device == conn->device && c->inode == conn->inode;
+            return c != conn && c->Id() == conn->Id();
         });
         return 0;
     };
@@ -234,7 +231,7 @@ constexpr char kPageCacheCap[] = "PRAGMA cache_size=-2000";  // KiB
 
 void Prepare(Database::Connection& conn) {
     sqlite3* h = conn.db->getHandle();
-    std::uint64_t& count = EngineFileChangeCounts()[FileId{conn.device, conn.inode}];
+    std::uint64_t& count = EngineFileChangeCounts()[conn.Id()];
     sqlite3_commit_hook(h, EngineCommitSeen, &count);
     sqlite3_rollback_hook(h, EngineRollbackSeen, &count);
     sqlite3_exec(h, kPageCacheCap, nullptr, nullptr, nullptr);
@@ -268,22 +265,17 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
     }
 }
 
-// The regular file `path` names now: its device and inode, and whether it
-// is marked writable for anyone; none when it names nothing or no regular file.
-struct RegularFile {
-    FileId id;
-    bool markedWritable = false;
-};
-std::optional<RegularFile> LookAtRegularFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return RegularFile{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-                       (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0};
-}
-
 // Connections closed by their Database, still open: opening a file reads its
 // whole schema, which cost more than the few reads a load of one sample makes
 // of it. An idle connection holds no lock. A few are kept, the latest first.
+// What a kept connection knows of its file (the pages and schema the engine
+// holds, the fields and index columns kept beside them, the change count it
+// last saw) holds for the file as it was when the connection was parked:
+// the engine itself notices only a writer that marks the file's header, not
+// a file copied, moved or restored over it, which may even carry the same
+// marks. So a connection is kept with the stamp of its file taken before it
+// let go of it, and taken up again only while the path shows that stamp; a
+// file written since in any other way is opened afresh.
 constexpr std::size_t kParkedConnections = 4;
 std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
     static std::vector<std::shared_ptr<Database::Connection>> parked;
@@ -300,6 +292,11 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
             sqlite3_clear_bindings(kept.st.get());
             kept.lent = false;
         }
+    // Taken before the lock is let go of: whatever writes the file after
+    // this look, also within the look's clock tick, leaves another stamp
+    // (its status-change time is the system's, which no program sets).
+    const std::optional<FileStamp> stamp = StampOfFile(conn->path);
+    if (!stamp || stamp->Device != conn->file.Device || stamp->Inode != conn->file.Inode) return;
     // An exclusive connection lets go of its lock: the normal mode, then a
     // read, which ends by releasing it. The read of the schema version is
     // that read: it opens a read of the file and ends it.
@@ -319,6 +316,7 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     auto kept = std::make_shared<Database::Connection>(std::move(*conn));
     conn.reset();
     kept->SchemaVersionIs(version);
+    kept->file = *stamp;
     kept->busySince = 0;
     sqlite3_busy_handler(kept->db->getHandle(), BusyWait, kept.get());
     auto& parked = ParkedConnections();
@@ -327,7 +325,7 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
 }
 
 std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
-                                                           const std::optional<FileId>& id) {
+                                                           const FileStamp& now) {
     auto& parked = ParkedConnections();
     const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& c) {
         return c->path == path && c->exclusive == exclusive && c->readOnly == readOnly;
@@ -335,8 +333,9 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
     if (it == parked.end()) return nullptr;
     std::shared_ptr<Database::Connection> conn = std::move(*it);
     parked.erase(it);
-    // The same file still, not another one written in its place.
-    if (!id || id->first != conn->device || id->second != conn->inode) return nullptr;
+    // The file as the connection left it, not another one written in its
+    // place nor the same one written over by other means.
+    if (now != conn->file) return nullptr;
     // The read a new connection starts with; then whether the schema
     // changed since, when the fields kept of its tables are not sure.
     const int version = Engine([&] {
@@ -352,19 +351,18 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
 Database Database::Open(const std::string& path, bool exclusive, bool readOnly) {
     // One look at the file tells that it is there, which it is and whether
     // it is marked read-only.
-    const std::optional<RegularFile> file = LookAtRegularFile(path);
+    const std::optional<FileLook> file = LookAtFile(path);
     if (!file) throw DatabaseError("Could not find file " + path + ".");
-    const std::optional<FileId> id = file->id;
     // A file the operator may write is always opened for writing, so that the
     // engine can roll back what a crashed writer left half done; reading only
     // is asked of the connection instead. Only a file that cannot be written
     // is opened read-only, and so is one in a folder that cannot be written,
     // where the engine could keep no journal for a write.
     // (The file as DatabaseFileWritable judges it, from the look above.)
-    const bool writable = file->markedWritable && ::access(path.c_str(), W_OK) == 0 && FolderWritable(path);
+    const bool writable = file->MarkedWritable && ::access(path.c_str(), W_OK) == 0 && FolderWritable(path);
     NoteUsing(path);
     if (writable) {
-        if (auto kept = TakeParkedConnection(path, exclusive, readOnly, id)) {
+        if (auto kept = TakeParkedConnection(path, exclusive, readOnly, file->Stamp)) {
             Database db(std::move(kept));
             if (Workspace::Pending()) db.conn_->Begin();
             return db;
@@ -375,7 +373,7 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     conn->reusable = writable;
     conn->exclusive = exclusive;
     conn->readOnly = readOnly;
-    std::tie(conn->device, conn->inode) = file->id;
+    conn->file = file->Stamp;
     Engine([&] {
         // The program reaches its files from one thread only: the engine's
         // lock around every call on a connection, taken twice for each value
@@ -401,8 +399,8 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
 
 bool Database::StillNamesItsFile() const {
     if (!conn_) return false;
-    const std::optional<RegularFile> file = LookAtRegularFile(conn_->path);
-    return file && file->id.first == conn_->device && file->id.second == conn_->inode;
+    const std::optional<FileStamp> file = StampOfFile(conn_->path);
+    return file && file->Device == conn_->file.Device && file->Inode == conn_->file.Inode;
 }
 
 void Database::BeginReading() {

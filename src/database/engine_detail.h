@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "database/engine.h"
 
 namespace tarvelin {
@@ -29,6 +30,9 @@ namespace tarvelin {
 struct StoredPlace;
 
 namespace engine_detail {
+
+// A file by its device and inode.
+using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
 // Our own bookkeeping table: the creation and last-update dates of each table.
 inline constexpr std::string_view kDatesTable = "_TableDates";
@@ -249,11 +253,16 @@ struct Database::Connection {
     std::unordered_map<std::string, std::shared_ptr<const ColumnLayout>> layouts;  // by the statements' SQL
     // How it was opened, for handing it out again after its Close (see
     // ParkConnection): only a connection to a file it may write is kept,
-    // with the identity of its file and the schema version it last saw.
+    // with the stamp of its file and the schema version it last saw.
     bool reusable = false;
     bool exclusive = false;
     bool readOnly = false;
-    std::uint64_t device = 0, inode = 0;
+    // The file as the connection found it when opened, and again when it
+    // was parked: its identity, and then the file as the connection left it
+    // (size, modification and status-change times), which a file copied,
+    // moved or restored over it does not share.
+    FileStamp file;
+    engine_detail::FileId Id() const { return {file.Device, file.Inode}; }
     int schemaVersion = 0;
     // The schema version the file has now: the fields kept under another
     // version go. Every read of the version tells it here, so that no
@@ -288,7 +297,6 @@ struct Database::Connection {
 
 namespace engine_detail {
 
-using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
 // The change count of each file the program reached, by the file's identity.
 std::map<FileId, std::uint64_t>& EngineFileChangeCounts();

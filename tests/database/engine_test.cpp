@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/text.h"
 #include "crash_helpers.h"
 #include "database_fixture.h"
@@ -650,6 +651,77 @@ TEST_F(EngineTest, AReopenedFileIsReadAsItIsNow) {
             Recordset rs = db.OpenTable("Probe");
             EXPECT_EQ(rs.RecordCount(), c.records);
             EXPECT_EQ(rs.HasField("Extra"), c.fields.size() == 8);
+        }
+    }
+}
+
+// A run refused for a column it lacks, then replaced at its path by a good
+// one, is read as the good one at the next open: copied over byte for byte
+// (same inode, same size, the same header marks of SQLite's, even its
+// modification time put back as a restore keeps it) or moved over. Only the
+// same file left alone keeps what was learnt of it: the connection kept for
+// it, whose change count then stays.
+TEST_F(EngineTest, AFileReplacedAtItsPathIsReadAfreshAndOnlyTheSameOneKeepsWhatWasLearnt) {
+    const std::string path = Path("run.mdb"), good = Path("good.mdb");
+    const auto make = [&](const std::string& at, bool withLater) {
+        TableDef def = Probe();
+        if (withLater) def.Fields.push_back(IntegerField("Later"));
+        Database db = Database::Create(at);
+        db.CreateTable(def);
+    };
+    const auto header = [](const std::string& bytes, std::size_t at) { return bytes.substr(at, 4); };
+    const struct Case {
+        const char* what;
+        std::function<void()> replace;
+        bool sameInode;
+        bool replaced;
+    } cases[] = {
+        {"left alone", [] {}, true, false},
+        {"copied over in place", [&] { WriteFile("run.mdb", ReadFile("good.mdb")); }, true, true},
+        {"restored in place with its modification time",
+         [&] {
+             const auto modified = std::filesystem::last_write_time(path);
+             WriteFile("run.mdb", ReadFile("good.mdb"));
+             std::filesystem::last_write_time(path, modified);
+         },
+         true, true},
+        {"moved over", [&] { std::filesystem::rename(good, path); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        std::filesystem::remove(good);
+        make(path, false);
+        make(good, true);
+        // The hard case: nothing but the content tells the files apart.
+        const std::string refusedBytes = ReadFile("run.mdb"), goodBytes = ReadFile("good.mdb");
+        ASSERT_EQ(refusedBytes.size(), goodBytes.size());
+        ASSERT_EQ(header(refusedBytes, 24), header(goodBytes, 24)) << "the change counters differ";
+        ASSERT_EQ(header(refusedBytes, 40), header(goodBytes, 40)) << "the schema cookies differ";
+        std::uint64_t learnt = 0;
+        for (bool exclusive : {false, true}) {
+            Database db = Database::Open(path, exclusive, false);
+            EXPECT_FALSE(db.HasField("Probe", "Later"));
+            EXPECT_THROW(db.OpenTable("Probe").Integer("Later"), MissingColumn);
+            learnt = db.ChangeCount();
+        }
+        // Any write after the kept connection's last look is a clock tick
+        // of the file system later, however coarse its times are.
+        const auto lookedAt = StampOfFile(path);
+        ASSERT_TRUE(lookedAt);
+        for (int i = 0; i < 1'000'000; ++i) {
+            WriteFile("tick", "x");
+            if (StampOfFile(folder() + "tick")->ChangedNs > lookedAt->ChangedNs) break;
+        }
+        c.replace();
+        EXPECT_EQ(StampOfFile(path)->Inode == lookedAt->Inode, c.sameInode);
+        for (bool exclusive : {true, false}) {
+            Database db = Database::Open(path, exclusive, false);
+            EXPECT_EQ(db.HasField("Probe", "Later"), c.replaced);
+            if (c.replaced)
+                EXPECT_NE(db.ChangeCount(), learnt);
+            else
+                EXPECT_EQ(db.ChangeCount(), learnt) << "the kept connection was not taken up again";
         }
     }
 }
