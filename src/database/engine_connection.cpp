@@ -277,6 +277,18 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
 // let go of it, and taken up again only while the path shows that stamp; a
 // file written since in any other way is opened afresh.
 constexpr std::size_t kParkedConnections = 4;
+
+// Notes the stamp of the connection's file as the connection leaves it, or
+// false when its path names another file now. Taken before the lock is let
+// go of: whatever writes the file after this look, also within the look's
+// clock tick, leaves another stamp (its status-change time is the system's,
+// which no program sets back).
+bool NoteTheFileAsLeft(Database::Connection& conn) {
+    const std::optional<FileStamp> stamp = StampOfFile(conn.path);
+    if (!stamp || stamp->Device != conn.file.Device || stamp->Inode != conn.file.Inode) return false;
+    conn.file = *stamp;
+    return true;
+}
 std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
     static std::vector<std::shared_ptr<Database::Connection>> parked;
     return parked;
@@ -292,11 +304,7 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
             sqlite3_clear_bindings(kept.st.get());
             kept.lent = false;
         }
-    // Taken before the lock is let go of: whatever writes the file after
-    // this look, also within the look's clock tick, leaves another stamp
-    // (its status-change time is the system's, which no program sets).
-    const std::optional<FileStamp> stamp = StampOfFile(conn->path);
-    if (!stamp || stamp->Device != conn->file.Device || stamp->Inode != conn->file.Inode) return;
+    if (!NoteTheFileAsLeft(*conn)) return;
     // An exclusive connection lets go of its lock: the normal mode, then a
     // read, which ends by releasing it. The read of the schema version is
     // that read: it opens a read of the file and ends it.
@@ -316,7 +324,6 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     auto kept = std::make_shared<Database::Connection>(std::move(*conn));
     conn.reset();
     kept->SchemaVersionIs(version);
-    kept->file = *stamp;
     kept->busySince = 0;
     sqlite3_busy_handler(kept->db->getHandle(), BusyWait, kept.get());
     auto& parked = ParkedConnections();
@@ -400,7 +407,7 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
 bool Database::StillNamesItsFile() const {
     if (!conn_) return false;
     const std::optional<FileStamp> file = StampOfFile(conn_->path);
-    return file && file->Device == conn_->file.Device && file->Inode == conn_->file.Inode;
+    return file && *file == conn_->file;
 }
 
 void Database::BeginReading() {
@@ -440,6 +447,7 @@ void Database::EndReading() {
     NoteUsing(conn_->path);
     // A reading within another ends with it.
     if (conn_->readings > 0) --conn_->readings;
+    if (conn_->readings == 0) NoteTheFileAsLeft(*conn_);
     if (conn_->readings == 0 && std::exchange(conn_->readingBegun, false) && conn_->inTransaction) conn_->Commit();
     // The normal mode, then a read, which ends by releasing the lock.
     if (conn_->lockKept)

@@ -257,10 +257,10 @@ struct Database::Connection {
     bool reusable = false;
     bool exclusive = false;
     bool readOnly = false;
-    // The file as the connection found it when opened, and again when it
-    // was parked: its identity, and then the file as the connection left it
-    // (size, modification and status-change times), which a file copied,
-    // moved or restored over it does not share.
+    // The file as the connection last left it (at its open, the end of a
+    // series of readings, its park): its identity, size, modification and
+    // status-change times, which a file copied, moved or restored over it
+    // does not share.
     FileStamp file;
     engine_detail::FileId Id() const { return {file.Device, file.Inode}; }
     int schemaVersion = 0;

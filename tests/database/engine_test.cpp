@@ -41,6 +41,17 @@ protected:
         return db;
     }
 
+    // Returns once a file written now shows a later status-change time than
+    // `stamp`, however coarse the file system's times are: a write made then
+    // is one the program's last look at a file cannot have seen.
+    void AfterTheFileSystemsNextTick(const FileStamp& stamp) const {
+        for (int i = 0; i < 1'000'000; ++i) {
+            WriteFile("tick", "x");
+            if (StampOfFile(folder() + "tick")->ChangedNs > stamp.ChangedNs) return;
+        }
+        FAIL() << "the file system's clock did not move";
+    }
+
     static void AddProbe(Database& db, int row, int number, const std::string& symbol = "") {
         Recordset rs = db.OpenTable("Probe");
         rs.AddNew();
@@ -705,14 +716,9 @@ TEST_F(EngineTest, AFileReplacedAtItsPathIsReadAfreshAndOnlyTheSameOneKeepsWhatW
             EXPECT_THROW(db.OpenTable("Probe").Integer("Later"), MissingColumn);
             learnt = db.ChangeCount();
         }
-        // Any write after the kept connection's last look is a clock tick
-        // of the file system later, however coarse its times are.
         const auto lookedAt = StampOfFile(path);
         ASSERT_TRUE(lookedAt);
-        for (int i = 0; i < 1'000'000; ++i) {
-            WriteFile("tick", "x");
-            if (StampOfFile(folder() + "tick")->ChangedNs > lookedAt->ChangedNs) break;
-        }
+        AfterTheFileSystemsNextTick(*lookedAt);
         c.replace();
         EXPECT_EQ(StampOfFile(path)->Inode == lookedAt->Inode, c.sameInode);
         for (bool exclusive : {true, false}) {
@@ -723,6 +729,51 @@ TEST_F(EngineTest, AFileReplacedAtItsPathIsReadAfreshAndOnlyTheSameOneKeepsWhatW
             else
                 EXPECT_EQ(db.ChangeCount(), learnt) << "the kept connection was not taken up again";
         }
+    }
+}
+
+// A connection kept open for a series of readings serves the next one only
+// while its file is as the last reading left it: a file copied over it in
+// place, or written by another program, is opened again by the series.
+TEST_F(EngineTest, AConnectionOfASeriesOfReadingsKnowsItsFileWasWrittenOver) {
+    const std::string path = Path("probe.mdb");
+    {
+        Database made = NewProbe();
+        AddProbe(made, 1, 1);
+    }
+    const std::string other = ReadFile("probe.mdb");
+    const struct Case {
+        const char* what;
+        std::function<void(Database& reader)> act;
+        bool stillItsFile;
+    } cases[] = {
+        {"left alone", [](Database&) {}, true},
+        {"read again by the series",
+         [](Database& reader) {
+             reader.BeginReading();
+             reader.OpenTable("Probe").RecordCount();
+             reader.EndReading();
+         },
+         true},
+        {"copied over in place", [&](Database&) { WriteFile("probe.mdb", other); }, false},
+        {"written by another program",
+         [&](Database&) {
+             test::PlainSqlite writer(path);
+             ASSERT_TRUE(writer.Exec("INSERT INTO Probe (RowOrder, Number) VALUES (9, 9)")) << writer.error;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database reader = Database::Open(path, false, true);
+        reader.BeginReading();
+        reader.OpenTable("Probe").RecordCount();
+        reader.EndReading();
+        const auto lookedAt = StampOfFile(path);
+        ASSERT_TRUE(lookedAt);
+        AfterTheFileSystemsNextTick(*lookedAt);
+        c.act(reader);
+        EXPECT_EQ(reader.StillNamesItsFile(), c.stillItsFile);
     }
 }
 
