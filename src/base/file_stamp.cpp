@@ -28,16 +28,24 @@ bool FileStamp::Settled() const {
     return ModifiedNs <= now - kSettleNs;
 }
 
-std::optional<FileStamp> StampOfFile(const std::string& path) {
+std::optional<FileLook> LookAtFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    FileStamp s;
+    FileLook look;
+    FileStamp& s = look.Stamp;
     s.Device = static_cast<std::uint64_t>(st.st_dev);
     s.Inode = static_cast<std::uint64_t>(st.st_ino);
     s.Size = static_cast<std::int64_t>(st.st_size);
     s.ModifiedNs = Nanoseconds(st.st_mtim);
     s.ChangedNs = Nanoseconds(st.st_ctim);
-    return s;
+    look.MarkedWritable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return look;
+}
+
+std::optional<FileStamp> StampOfFile(const std::string& path) {
+    const std::optional<FileLook> look = LookAtFile(path);
+    if (!look) return std::nullopt;
+    return look->Stamp;
 }
 
 std::optional<FileStamp> SettledStampOfFile(const std::string& path) {

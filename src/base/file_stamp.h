@@ -31,6 +31,14 @@ struct FileStamp {
 // The stamp of the regular file `path`; nothing when there is none.
 std::optional<FileStamp> StampOfFile(const std::string& path);
 
+// One look at the regular file `path`: its stamp, and whether it is marked
+// writable for anyone. Nothing when there is no such file.
+struct FileLook {
+    FileStamp Stamp;
+    bool MarkedWritable = false;
+};
+std::optional<FileLook> LookAtFile(const std::string& path);
+
 // The stamp of `path` when it is settled: the one under which what is read
 // from the file now may be kept. Nothing when the file is missing or was
 // modified too recently to be told apart from its next change.

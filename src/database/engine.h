@@ -314,8 +314,11 @@ public:
     // made since. It costs no reading of the file; a series of readings
     // that each ask ChangeCount keeps its copies by it between them.
     std::uint64_t KnownChangeCount() const;
-    // Whether the path the connection was opened by still names its file
-    // (not another one written in its place).
+    // Whether the path the connection was opened by still names its file as
+    // the connection left it at the end of its last reading (or its open):
+    // not another one written in its place, nor the same one written over
+    // since by any other means (copied or restored over it, or written by
+    // another program), which the engine's kept pages may not show.
     bool StillNamesItsFile() const;
     // A connection kept open for a series of readings: each is a read
     // transaction of its own (unless the workspace's is pending), begun as

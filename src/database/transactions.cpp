@@ -93,6 +93,15 @@ std::unique_ptr<HeldValues>& Held() {
     return held;
 }
 
+// Commits the workspace's pending transaction: the file then holds the
+// program's values, so an open save scope takes them as its own, and a
+// rollback after it puts back nothing this commit stored. Every commit goes
+// through here, whoever asked for it.
+void CommitWorkspace() {
+    Workspace::CommitTransaction();
+    SaveScopeCommitted();
+}
+
 }  // namespace
 
 // The operator is held loosely while the scope is open: a box a failure
@@ -139,7 +148,7 @@ void TransactionBegin(std::string_view procedureName, std::string_view databaseN
                             "However it is strongly suggested that this warning " +
                             "(including the procedure and database names above) " +
                             "be reported to Omvelt technical support " + "immediately (if not sooner).");
-            Workspace::CommitTransaction();
+            CommitWorkspace();
             Transactions.TransactionPendingFlag = 0;
             ReleaseForTransaction();
         }
@@ -153,9 +162,8 @@ void TransactionCommit(std::string_view procedureName, std::string_view database
     static constexpr std::string_view title = "TransactionCommit";
     RunTimeGuard(title, [&] {
         if (Transactions.TransactionPendingFlag == 1) {
-            Workspace::CommitTransaction();
+            CommitWorkspace();
             Transactions.TransactionPendingFlag = 0;
-            SaveScopeCommitted();
             ReleaseForTransaction();
             return;
         }
@@ -214,7 +222,7 @@ void TransactionUnload(std::string_view procedureName) {
                 "In any case it is strongly suggested that this warning " +
                 "(including the procedure name above) be reported to " + "Omvelt technical support.",
             MsgBoxStyle::YesNo + MsgBoxStyle::Exclamation, title);
-        if (answer != MsgBoxAnswer::No) Workspace::CommitTransaction();
+        if (answer != MsgBoxAnswer::No) CommitWorkspace();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/text.h"
 #include "crash_helpers.h"
 #include "database_fixture.h"
@@ -38,6 +39,17 @@ protected:
         Database db = Database::Create(Path(name));
         db.CreateTable(Probe());
         return db;
+    }
+
+    // Returns once a file written now shows a later status-change time than
+    // `stamp`, however coarse the file system's times are: a write made then
+    // is one the program's last look at a file cannot have seen.
+    void AfterTheFileSystemsNextTick(const FileStamp& stamp) const {
+        for (int i = 0; i < 1'000'000; ++i) {
+            WriteFile("tick", "x");
+            if (StampOfFile(folder() + "tick")->ChangedNs > stamp.ChangedNs) return;
+        }
+        FAIL() << "the file system's clock did not move";
     }
 
     static void AddProbe(Database& db, int row, int number, const std::string& symbol = "") {
@@ -651,6 +663,117 @@ TEST_F(EngineTest, AReopenedFileIsReadAsItIsNow) {
             EXPECT_EQ(rs.RecordCount(), c.records);
             EXPECT_EQ(rs.HasField("Extra"), c.fields.size() == 8);
         }
+    }
+}
+
+// A run refused for a column it lacks, then replaced at its path by a good
+// one, is read as the good one at the next open: copied over byte for byte
+// (same inode, same size, the same header marks of SQLite's, even its
+// modification time put back as a restore keeps it) or moved over. Only the
+// same file left alone keeps what was learnt of it: the connection kept for
+// it, whose change count then stays.
+TEST_F(EngineTest, AFileReplacedAtItsPathIsReadAfreshAndOnlyTheSameOneKeepsWhatWasLearnt) {
+    const std::string path = Path("run.mdb"), good = Path("good.mdb");
+    const auto make = [&](const std::string& at, bool withLater) {
+        TableDef def = Probe();
+        if (withLater) def.Fields.push_back(IntegerField("Later"));
+        Database db = Database::Create(at);
+        db.CreateTable(def);
+    };
+    const auto header = [](const std::string& bytes, std::size_t at) { return bytes.substr(at, 4); };
+    const struct Case {
+        const char* what;
+        std::function<void()> replace;
+        bool sameInode;
+        bool replaced;
+    } cases[] = {
+        {"left alone", [] {}, true, false},
+        {"copied over in place", [&] { WriteFile("run.mdb", ReadFile("good.mdb")); }, true, true},
+        {"restored in place with its modification time",
+         [&] {
+             const auto modified = std::filesystem::last_write_time(path);
+             WriteFile("run.mdb", ReadFile("good.mdb"));
+             std::filesystem::last_write_time(path, modified);
+         },
+         true, true},
+        {"moved over", [&] { std::filesystem::rename(good, path); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        std::filesystem::remove(good);
+        make(path, false);
+        make(good, true);
+        // The hard case: nothing but the content tells the files apart.
+        const std::string refusedBytes = ReadFile("run.mdb"), goodBytes = ReadFile("good.mdb");
+        ASSERT_EQ(refusedBytes.size(), goodBytes.size());
+        ASSERT_EQ(header(refusedBytes, 24), header(goodBytes, 24)) << "the change counters differ";
+        ASSERT_EQ(header(refusedBytes, 40), header(goodBytes, 40)) << "the schema cookies differ";
+        std::uint64_t learnt = 0;
+        for (bool exclusive : {false, true}) {
+            Database db = Database::Open(path, exclusive, false);
+            EXPECT_FALSE(db.HasField("Probe", "Later"));
+            EXPECT_THROW(db.OpenTable("Probe").Integer("Later"), MissingColumn);
+            learnt = db.ChangeCount();
+        }
+        const auto lookedAt = StampOfFile(path);
+        ASSERT_TRUE(lookedAt);
+        AfterTheFileSystemsNextTick(*lookedAt);
+        c.replace();
+        EXPECT_EQ(StampOfFile(path)->Inode == lookedAt->Inode, c.sameInode);
+        for (bool exclusive : {true, false}) {
+            Database db = Database::Open(path, exclusive, false);
+            EXPECT_EQ(db.HasField("Probe", "Later"), c.replaced);
+            if (c.replaced)
+                EXPECT_NE(db.ChangeCount(), learnt);
+            else
+                EXPECT_EQ(db.ChangeCount(), learnt) << "the kept connection was not taken up again";
+        }
+    }
+}
+
+// A connection kept open for a series of readings serves the next one only
+// while its file is as the last reading left it: a file copied over it in
+// place, or written by another program, is opened again by the series.
+TEST_F(EngineTest, AConnectionOfASeriesOfReadingsKnowsItsFileWasWrittenOver) {
+    const std::string path = Path("probe.mdb");
+    {
+        Database made = NewProbe();
+        AddProbe(made, 1, 1);
+    }
+    const std::string other = ReadFile("probe.mdb");
+    const struct Case {
+        const char* what;
+        std::function<void(Database& reader)> act;
+        bool stillItsFile;
+    } cases[] = {
+        {"left alone", [](Database&) {}, true},
+        {"read again by the series",
+         [](Database& reader) {
+             reader.BeginReading();
+             reader.OpenTable("Probe").RecordCount();
+             reader.EndReading();
+         },
+         true},
+        {"copied over in place", [&](Database&) { WriteFile("probe.mdb", other); }, false},
+        {"written by another program",
+         [&](Database&) {
+             test::PlainSqlite writer(path);
+             ASSERT_TRUE(writer.Exec("INSERT INTO Probe (RowOrder, Number) VALUES (9, 9)")) << writer.error;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database reader = Database::Open(path, false, true);
+        reader.BeginReading();
+        reader.OpenTable("Probe").RecordCount();
+        reader.EndReading();
+        const auto lookedAt = StampOfFile(path);
+        ASSERT_TRUE(lookedAt);
+        AfterTheFileSystemsNextTick(*lookedAt);
+        c.act(reader);
+        EXPECT_EQ(reader.StillNamesItsFile(), c.stillItsFile);
     }
 }
 

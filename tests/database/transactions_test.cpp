@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/errors.h"
 #include "base/operator.h"
 #include "base/operator_hold.h"
+#include "base/run_lists.h"
 #include "database/engine.h"
 #include "database_fixture.h"
+#include "plain_sqlite.h"
 
 namespace tarvelin {
 namespace {
@@ -111,6 +115,51 @@ TEST_F(TransactionTest, ASecondBeginWarnsAndCommitsTheFirst) {
               0u);
     EXPECT_NE(op().boxes[0].text.find("continue with the new BEGIN transaction. \r\n\r\nHowever"), std::string::npos);
     EXPECT_EQ(lines(), 1);  // the first transaction's write was committed
+}
+
+// A pending write committed before its writer ends it (by a second begin,
+// or at program end) is what the file holds: a rollback after it in the
+// same save scope puts back only what came later. The program value here
+// counts the lines the file holds.
+TEST_F(TransactionTest, ARollbackAfterAnEarlyCommitLeavesWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        std::function<void()> commitEarly;
+        bool writesAfter;  // a transaction is pending again after the commit
+    } cases[] = {
+        {"a second begin", [] { TransactionBegin("Second", "run"); }, true},
+        {"the program ending",
+         [&] {
+             op().answers.push_back(MsgBoxAnswer::Yes);
+             TransactionUnload("FormMAIN.Form_QueryUnload");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PlainSqlite(path()).Exec("DELETE FROM Line");
+        SampleIndex = {};
+        {
+            Database db = open();
+            const SaveScope scope;
+            TransactionBegin("First", path());
+            AddLine(db, 1);
+            SampleIndex.NumberOfSamples = 1;
+            c.commitEarly();
+            if (c.writesAfter) {
+                AddLine(db, 2);
+                SampleIndex.NumberOfSamples = 2;
+            }
+            TransactionRollback("Second", path());
+            EXPECT_EQ(db.OpenTable("Line").RecordCount(), 1);
+        }
+        EXPECT_EQ(lines(), 1) << "the early commit stands";
+        EXPECT_EQ(SampleIndex.NumberOfSamples, 1) << "the program's value is what the file holds";
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+        Transactions = {};
+        op().boxes.clear();
+    }
+    SampleIndex = {};
 }
 
 TEST_F(TransactionTest, CommitOrRollbackWithNothingPendingOnlyWarn) {
