@@ -271,7 +271,7 @@ void GetElmSetElmElementUpdate() {
     const int e = ElementPropertiesElementIndex(f.Element);
     if (e == 0) return;
     const SampleRecord& s = Work();
-    const bool differs = f.Element != s.Symbol[Chan()];
+    const bool differs = !MiscStringsAreSame(Trim(f.Element), Trim(s.Symbol[Chan()]));
     if (s.DataRows == 0 && (Trim(f.XRay).empty() || differs)) f.XRay = Tables.ElementDefaultXrays[e];
     if (Trim(f.Cations).empty() || differs) f.Cations = std::to_string(Tables.ElementCations[e]);
     if (Trim(f.Oxygens).empty() || differs) f.Oxygens = std::to_string(Tables.ElementOxygens[e]);
@@ -413,6 +413,9 @@ void GetElmSetElmSelectRelative() {
 }
 
 void GetElmSetElmChangeElement(const std::string& text) {
+    // The box's own refresh (on losing focus, or its list's case) is no
+    // change of the element: it keeps the symbol as stored and its positions.
+    if (MiscStringsAreSame(Trim(text), Trim(F().Element))) return;
     F().Element = text;
     OnAbsolute([] {
         GetElmSetElmElementUpdate();
@@ -422,6 +425,7 @@ void GetElmSetElmChangeElement(const std::string& text) {
 }
 
 void GetElmSetElmChangeXRay(const std::string& text) {
+    if (MiscStringsAreSame(Trim(text), Trim(F().XRay))) return;
     F().XRay = text;
     OnAbsolute([] {
         GetElmSetElmSetEnable();
@@ -435,11 +439,17 @@ void GetElmSetElmChangeXRay(const std::string& text) {
 // the text as typed, so that the box's completion goes on while the
 // operator types; any other text is refused by name on save.
 void GetElmSetElmChangeMotor(const std::string& text) {
+    const int scaler = ScalerOf(text);
+    if (MiscStringsAreSame(Trim(text), Trim(F().Motor)) || (scaler > 0 && scaler == ScalerOf(F().Motor))) return;
     F().Motor = text;
     OnAbsolute([] { GetElmSetElmMotorUpdate(); });
 }
 
 void GetElmSetElmChangeCrystal(const std::string& text) {
+    const int scaler = ScalerOf(F().Motor);
+    const int crystal = scaler > 0 ? CrystalOf(scaler, text) : 0;
+    if (MiscStringsAreSame(Trim(text), Trim(F().Crystal)) || (crystal > 0 && crystal == CrystalOf(scaler, F().Crystal)))
+        return;
     F().Crystal = text;
     OnAbsolute([] { GetElmSetElmCrystalUpdate(); });
 }
@@ -715,15 +725,23 @@ void GetElmSetElmSave() {
 }
 
 void GetElmSetElmSaveElement() {
-    GetElmSetElmSave();
-    const bool apf = gApfSwitched;
-    GetElmSaveAll();
-    // The save reloads the run options; an APF entered away from 1 keeps the
-    // option on in the run.
-    if (apf && RunOptions.UseAPFOption != 1) {
+    // One save: the channel goes into the editor's samples, and the element
+    // defaults into the tables, before the run option is written; a refusal
+    // puts them all back, so that a Cancel after it stores nothing of it.
+    {
         const SaveScope scope;
-        RunOptions.UseAPFOption = 1;
-        DataRun(2);
+        SaveScopeHolds(ElementEditor.ElementWorkSample);
+        SaveScopeHolds(ElementEditor.ElementEditorSample);
+        SaveScopeHolds(Tables);
+        GetElmSetElmSave();
+        const bool apf = gApfSwitched;
+        GetElmSaveAll();
+        // The save reloads the run options; an APF entered away from 1 keeps
+        // the option on in the run.
+        if (apf && RunOptions.UseAPFOption != 1) {
+            RunOptions.UseAPFOption = 1;
+            DataRun(2);
+        }
     }
     GetElmLoadList(ElementEditor.ElementWorkSample);
 }

@@ -43,25 +43,40 @@ struct StandardArrayInputs {
 };
 
 // The analysis set-up of the last sample whose standard arrays were built:
-// a sample with the same set-up reuses them. Starts empty (all zero).
+// a sample with the same set-up reuses them. It holds everything of the
+// sample the arrays are built from: each channel's conditions whether the
+// sample combines conditions or not (a plain sample's channels match a
+// standard's by other rules than a combined one's), its standards and what
+// is measured. Starts empty (all zero).
 struct AnalysisSetupCache {
     struct Channel {
         float TakeOff = 0;
         float KiloVolts = 0;
+        float BeamCurrent = 0;
+        float BeamSize = 0;
         std::string Symbol, Xray, Crystal;
         std::int16_t Motor = 0;
         bool IntegratedIntensitiesUseIntegratedFlag = false;
         std::int16_t StdAssign = 0;
+        std::int16_t StdAssignsFlag = 0;
+        std::int16_t DisableQuantFlag = 0;
+        std::int16_t DisableAcqFlag = 0;
         std::array<std::string, MAXINTF> IntfElement{};
         std::array<std::int16_t, MAXINTF> IntfStd{};
         std::int16_t BackgroundType = 0;
+        std::array<std::int16_t, MAXMAN> MANStdAssign{};
+        std::int16_t MANLinearFitOrder = 0;
+        std::int16_t MANAbsCorFlag = 0;
+        bool operator==(const Channel&) const = default;
     };
     int NumberOfSamples = 0;
     int LastLineNumber = 0;
     bool IntegratedIntensitiesUseFlags = false;
+    bool CombinedConditionsFlag = false;
     float TakeOffs = 0;
     float KiloVolts = 0;
     int AnalyzedChannelCount = 0;
+    int ChannelCount = 0;
     Array1<Channel, MAXCHAN> Channels{};
     // The inputs the arrays held now were built from; none before the first
     // complete build.

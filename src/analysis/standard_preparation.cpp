@@ -116,17 +116,25 @@ void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& stand
 void ChannelSetup(int i, const SampleRecord& s, AnalysisSetupCache::Channel& c) {
     c.TakeOff = s.TakeOffArray[i];
     c.KiloVolts = s.KiloVoltsArray[i];
+    c.BeamCurrent = s.BeamCurrentArray[i];
+    c.BeamSize = s.BeamSizeArray[i];
     c.Symbol = s.Symbol[i];
     c.Xray = s.Xray[i];
     c.Crystal = s.Crystal[i];
     c.Motor = s.Motor[i];
     c.IntegratedIntensitiesUseIntegratedFlag = s.IntegratedIntensitiesUseIntegratedFlag[i];
     c.StdAssign = s.StdAssign[i];
+    c.StdAssignsFlag = s.StdAssignsFlag[i];
+    c.DisableQuantFlag = s.DisableQuantFlag[i];
+    c.DisableAcqFlag = s.DisableAcqFlag[i];
     for (int k = 1; k <= MAXINTF; ++k) {
         c.IntfElement[static_cast<std::size_t>(k - 1)] = s.IntfElement[k][i];
         c.IntfStd[static_cast<std::size_t>(k - 1)] = s.IntfStd[k][i];
     }
     c.BackgroundType = s.BackgroundType[i];
+    for (int j = 1; j <= MAXMAN; ++j) c.MANStdAssign[static_cast<std::size_t>(j - 1)] = s.MANStdAssign[j][i];
+    c.MANLinearFitOrder = s.MANLinearFitOrder[i];
+    c.MANAbsCorFlag = s.MANAbsCorFlag[i];
 }
 
 }  // namespace
@@ -153,32 +161,34 @@ bool UpdateChangedSample(const SampleRecord& s, AnalysisSetupCache& cache) {
         for (int row = cache.NumberOfSamples; row <= ix.NumberOfSamples; ++row)
             if (cache.LastLineNumber != ix.LastLineNumber && ix.SampleTypes[row] == 1) changed = true;
     if (cache.IntegratedIntensitiesUseFlags != s.IntegratedIntensitiesUseFlags) changed = true;
+    if (cache.CombinedConditionsFlag != s.CombinedConditionsFlag) changed = true;
+    // Under combined conditions only each channel's own conditions are read.
     if (!s.CombinedConditionsFlag && (cache.TakeOffs != s.TakeOffs || cache.KiloVolts != s.KiloVolts)) changed = true;
-    if (cache.AnalyzedChannelCount != s.AnalyzedChannelCount) changed = true;
-    for (int i = 1; i <= s.ChannelCount; ++i) {
-        const AnalysisSetupCache::Channel& c = cache.Channels[i];
-        if (s.CombinedConditionsFlag && (c.TakeOff != s.TakeOffArray[i] || c.KiloVolts != s.KiloVoltsArray[i]))
-            changed = true;
-        if (c.Symbol != s.Symbol[i] || c.Xray != s.Xray[i] || c.Motor != s.Motor[i] || c.Crystal != s.Crystal[i] ||
-            c.IntegratedIntensitiesUseIntegratedFlag != s.IntegratedIntensitiesUseIntegratedFlag[i])
-            changed = true;
-    }
+    if (cache.AnalyzedChannelCount != s.AnalyzedChannelCount || cache.ChannelCount != s.ChannelCount) changed = true;
+    // Every channel, whatever the sample's kind, so that no channel is read
+    // by one kind and left out of the key by another.
     AnalysisSetupCache::Channel now;
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+    for (int i = 1; i <= MAXCHAN; ++i) {
+        AnalysisSetupCache::Channel& c = cache.Channels[i];
+        if (changed) {
+            ChannelSetup(i, s, c);
+            continue;
+        }
         ChannelSetup(i, s, now);
-        const AnalysisSetupCache::Channel& c = cache.Channels[i];
-        if (c.StdAssign != now.StdAssign || c.IntfElement != now.IntfElement || c.IntfStd != now.IntfStd ||
-            c.BackgroundType != now.BackgroundType)
+        if (now != c) {
             changed = true;
+            std::swap(now, c);
+        }
     }
 
     cache.NumberOfSamples = ix.NumberOfSamples;
     cache.LastLineNumber = ix.LastLineNumber;
     cache.IntegratedIntensitiesUseFlags = s.IntegratedIntensitiesUseFlags;
+    cache.CombinedConditionsFlag = s.CombinedConditionsFlag;
     cache.TakeOffs = s.TakeOffs;
     cache.KiloVolts = s.KiloVolts;
     cache.AnalyzedChannelCount = s.AnalyzedChannelCount;
-    for (int i = 1; i <= MAXCHAN; ++i) ChannelSetup(i, s, cache.Channels[i]);
+    cache.ChannelCount = s.ChannelCount;
     return changed;
 }
 

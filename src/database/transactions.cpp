@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/message_boxes.h"
@@ -55,6 +56,7 @@ struct HeldValues {
     std::unique_ptr<CurrentParameterArrays> current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
     std::unique_ptr<SampleIndexTable> index = std::make_unique<SampleIndexTable>(SampleIndex);
     std::unique_ptr<RunStandardTable> standards = std::make_unique<RunStandardTable>(RunStandardList);
+    std::vector<std::unique_ptr<SaveScopeHolder>> above;  // SaveScopeHolds
 
     // The file now holds what the program holds.
     void Take() {
@@ -68,6 +70,7 @@ struct HeldValues {
         *current = CurrentParameters;
         *index = SampleIndex;
         *standards = RunStandardList;
+        for (const auto& h : above) h->Take();
     }
 
     // Only a record the scope's own writes changed is assigned.
@@ -85,6 +88,7 @@ struct HeldValues {
         back(CurrentParameters, *current);
         back(SampleIndex, *index);
         back(RunStandardList, *standards);
+        for (const auto& h : above) h->PutBack();
     }
 };
 
@@ -125,6 +129,10 @@ SaveScope::~SaveScope() {
 }
 
 bool SaveScopeOpen() { return Held() != nullptr; }
+
+void SaveScopeAdd(std::unique_ptr<SaveScopeHolder> holder) {
+    if (Held()) Held()->above.push_back(std::move(holder));
+}
 
 void SaveScopeCommitted() {
     if (Held()) Held()->Take();

@@ -4,7 +4,9 @@
 // leaves the file as it was; the transaction covers every database open
 // while it is pending. There is no nesting: a second begin commits the first.
 
+#include <concepts>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -75,6 +77,36 @@ private:
 
 // Whether a save scope is open: the writes then leave the putting back to it.
 bool SaveScopeOpen();
+
+// A program value of a layer above the file's (an editor's working sample)
+// that a save changes before it writes, held by the open scope as its own.
+class SaveScopeHolder {
+public:
+    virtual ~SaveScopeHolder() = default;
+    virtual void Take() = 0;
+    virtual void PutBack() = 0;
+};
+void SaveScopeAdd(std::unique_ptr<SaveScopeHolder> holder);
+
+// Holds `value` with the open scope's values until the outermost scope
+// closes: taken now and at each commit, put back with them when the save is
+// refused. `value` outlives the scope; nothing is held outside a scope.
+template <class T>
+void SaveScopeHolds(T& value) {
+    struct Holder final : SaveScopeHolder {
+        explicit Holder(T& v) : live(v), held(std::make_unique<T>(v)) {}
+        void Take() override { *held = live; }
+        void PutBack() override {
+            if constexpr (std::equality_comparable<T>) {
+                if (live == *held) return;
+            }
+            live = *held;
+        }
+        T& live;
+        std::unique_ptr<T> held;
+    };
+    if (SaveScopeOpen()) SaveScopeAdd(std::make_unique<Holder>(value));
+}
 
 // The commit of a transaction: the file now holds the program's values, and
 // a failure after it puts back no more than what changed since.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -143,6 +145,28 @@ TEST_F(ElementPropertiesTest, OkWithBoxesLeftAloneKeepsTheChannelsValues) {
     EXPECT_EQ(saved.HiPeak[c], 50600.0f);
     EXPECT_EQ(saved.OnPeak[c], 50000.123f);
     EXPECT_EQ(saved.Window[c], 4.56789f);
+}
+
+// The boxes refresh themselves (a text change on losing focus, a list
+// entry in its own case): the channel keeps its symbol and its positions.
+// Only the operator's change of the element proposes positions.
+TEST_F(ElementPropertiesTest, TheBoxesOwnRefreshChangesNothingOfTheChannel) {
+    std::string line = ElementForm.XRay;
+    for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    GetElmSetElmChangeElement("fe");
+    GetElmSetElmChangeXRay(line);
+    GetElmSetElmChangeMotor(" sp1 ");
+    GetElmSetElmChangeCrystal("lif");
+    ASSERT_NO_THROW(GetElmSetElmSave());
+    const SampleRecord& saved = ElementEditor.ElementWorkSample;
+    EXPECT_EQ(saved.Symbol[1], "Fe");
+    EXPECT_EQ(saved.Xray[1], sample.Xray[1]);
+    EXPECT_EQ(saved.Crystal[1], "LIF");
+    EXPECT_EQ(saved.OnPeak[1], 50000.0f);
+    EXPECT_EQ(saved.HiPeak[1], 50500.0f);
+    EXPECT_EQ(saved.LoPeak[1], 49500.0f);
+    GetElmSetElmChangeElement("Mn");
+    EXPECT_NE(std::stof(ElementForm.OnPeak), 50000.0f);
 }
 
 TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {

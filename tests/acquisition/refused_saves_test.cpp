@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "acquisition/acquire_sample.h"
+#include "acquisition/element_properties.h"
 #include "acquisition/acquisition_options.h"
 #include "acquisition/beam_current.h"
 #include "acquisition/new_sample.h"
@@ -36,6 +37,7 @@
 #include "setup/empirical_window.h"
 #include "acquisition/peak_window.h"
 #include "base/analysis_record.h"
+#include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/message_boxes.h"
 #include "base/program_data.h"
@@ -479,6 +481,38 @@ TEST_F(RefusedSaves, ARefusedSaveLeavesTheRunsStandardListAsItWas) {
     }
     ASSERT_EQ(RunStandardList.NumberOfStandards, list->NumberOfStandards + 1);
     EXPECT_EQ(RunStandardList.StandardNumbers[RunStandardList.NumberOfStandards], 730);
+}
+
+// Elements/Cations -> Element Properties: an APF typed away from 1 turns the
+// run's APF option on. Refused, the editor's samples and the element tables
+// are as before the OK, so that the window's Cancel and the editor's OK
+// store nothing of it.
+TEST_F(RefusedSaves, ARefusedElementPropertiesSavePutsTheEditorsSamplesBack) {
+    RunOptions.UseAPFOption = 0;
+    DataRun(2);
+    GetElmSetElmLoad(1, stored);
+    GetElmSetElmLoadForm();
+    const auto work = std::make_unique<SampleRecord>(ElementEditor.ElementWorkSample);
+    const auto editor = std::make_unique<SampleRecord>(ElementEditor.ElementEditorSample);
+    const auto tables = std::make_unique<ConfigTables>(tarvelin::Tables);
+    ElementForm.SpecifiedAPF = "1.2";
+    ElementForm.Cations = std::to_string(work->NumCat[1] + 1);
+    Refuse("Run");
+    op().boxes.clear();
+    EXPECT_THROW(GetElmSetElmSaveElement(), Abort);
+    EXPECT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(RunOptions.UseAPFOption, 0);
+    for (const SampleRecord* held : {&ElementEditor.ElementWorkSample, &ElementEditor.ElementEditorSample}) {
+        EXPECT_EQ(held->SpecifiedAreaPeakFactor[1], work->SpecifiedAreaPeakFactor[1]);
+        EXPECT_EQ(held->NumCat[1], work->NumCat[1]);
+    }
+    EXPECT_EQ(ElementEditor.ElementEditorSample.NumCat[1], editor->NumCat[1]);
+    EXPECT_TRUE(tarvelin::Tables.ElementCations == tables->ElementCations);
+    // Taken once the file takes it.
+    Allow();
+    ASSERT_NO_THROW(GetElmSetElmSaveElement());
+    EXPECT_EQ(RunOptions.UseAPFOption, 1);
+    EXPECT_EQ(ElementEditor.ElementWorkSample.SpecifiedAreaPeakFactor[1], 1.2f);
 }
 
 // A sample another command adds while the refusal's box is up stays in the

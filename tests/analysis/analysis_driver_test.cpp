@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -135,17 +136,22 @@ protected:
         return static_cast<float>(counts / kCountTime);
     }
 
-    // Stores a sample of the composition with one line at each of `hours`.
-    std::int16_t Store(int type, const Composition& c, const std::vector<double>& hours) {
+    // Stores a sample of the composition with one line at each of `hours`;
+    // `conditions` sets its conditions, and gives each channel's sensitivity
+    // under them relative to 15 kV.
+    std::int16_t Store(int type, const Composition& c, const std::vector<double>& hours,
+                       const std::function<std::vector<double>(SampleRecord&)>& conditions = {}) {
         auto s = Layout(type, c.number, c.name, static_cast<int>(hours.size()));
         s->Sets = static_cast<std::int16_t>(++sets[c.number]);
         const std::vector<double> k = TrueKRatios(c.percents);
+        const std::vector<double> sensitivity = conditions ? conditions(*s) : std::vector<double>(kChannels, 1.0);
         for (int j = 1; j <= s->DataRows; ++j) {
             const double h = hours[static_cast<std::size_t>(j - 1)];
             s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
             s->DateTime[j] = Hours(h);
             for (int i = 1; i <= kChannels; ++i) {
-                s->OnCount[i][j] = Measure(k[static_cast<std::size_t>(i - 1)] * kPure * Drift(h) + kBackground);
+                const double pure = kPure * sensitivity[static_cast<std::size_t>(i - 1)];
+                s->OnCount[i][j] = Measure(k[static_cast<std::size_t>(i - 1)] * pure * Drift(h) + kBackground);
                 s->HiCount[i][j] = Measure(kBackground);
                 s->LoCount[i][j] = Measure(kBackground);
                 s->OnCountTime[i][j] = s->HiCountTime[i][j] = s->LoCountTime[i][j] = kCountTime;
@@ -573,6 +579,95 @@ TEST_F(AnalysisRunTest, CombinedAnalysisOfTwoSamplesMeasuringDifferentElements) 
         EXPECT_NEAR(results[1][static_cast<std::size_t>(i)], kUnknowns[0].percents[static_cast<std::size_t>(i)],
                     0.05)
             << kSymbols[i];
+}
+
+// Whatever sample the Analyze window's context last analysed, or the batch
+// before it, a sample's results are those of the same sample analysed alone
+// from a fresh state: the standard arrays kept from one sample are used for
+// the next only when they were built from what that sample reads. The run
+// holds standards at 15 kV and, with 31 % more on Fe and 12 % more on Ni and
+// Cr, at 20 kV, a plain unknown at 15 kV twice, the same at 20 kV, and one
+// measuring Fe at 20 kV and Ni and Cr at 15 kV under combined conditions.
+TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
+    const std::vector<double> at20 = {1.31, 1.12, 1.12};
+    const auto twentyKilovolts = [&](SampleRecord& s) {
+        s.KiloVolts = 20;
+        for (int i = 1; i <= kChannels; ++i) s.KiloVoltsArray[i] = 20;
+        return at20;
+    };
+    BuildRun();
+    for (double at : {1.0, 5.0})
+        for (int k = 0; k < 3; ++k) Store(1, kStandards[k], {at + 0.1, at + 0.15}, twentyKilovolts);
+    const Composition steel = kUnknowns[0];
+    std::map<std::string, std::int16_t> row;
+    row["plain"] = Store(2, {11, "Plain", steel.percents}, {2, 3, 4});
+    row["combined"] = Store(2, {12, "Combined", steel.percents}, {2.2, 3.2, 4.2}, [&](SampleRecord& s) {
+        s.CombinedConditionsFlag = true;
+        s.KiloVoltsArray[1] = 20;
+        return std::vector<double>{at20[0], 1, 1};
+    });
+    row["plain again"] = Store(2, {13, "Plain again", steel.percents}, {2.4, 3.4, 4.4});
+    row["plain at 20 kV"] = Store(2, {14, "Plain at 20 kV", steel.percents}, {2.6, 3.6, 4.6}, twentyKilovolts);
+    row["iron standard"] = 1;  // the first row: iron at 1 hour, analysed as a sample
+    DataGetMDBIndex(Files.RunFileName);
+
+    // Every line's weight percents of each sample the window was shown, by name.
+    std::map<std::string, std::vector<float>> shown;
+    window.ShowResults = [&](const AnalysisContext& c, const SampleRecord& s) {
+        std::vector<float>& lines = shown[s.Names];
+        lines.clear();
+        for (int j = 1; j <= s.DataRows; ++j)
+            for (int i = 1; i <= kChannels; ++i) lines.push_back(c.Analysis.LineWtPercents(j, i));
+    };
+    const auto press = [&](AnalysisContext& c, const std::vector<std::int16_t>& rows) {
+        Select(rows);
+        StatusFormShown status(ProgressWindow::AnalysisStatus);
+        ASSERT_NO_THROW(AnalyzeAll(0, c, *sample, *standard, window)) << op().boxes.back().text;
+    };
+    std::map<std::string, std::vector<float>> alone;
+    for (const auto& [name, r] : row) {
+        auto fresh = std::make_unique<AnalysisContext>();
+        press(*fresh, {r});
+        alone[name] = shown[sample->Names];
+    }
+    ASSERT_EQ(alone.size(), 5u);
+    // The kinds differ, or the comparisons below could not tell them apart.
+    EXPECT_NE(alone["plain"], alone["combined"]);
+    EXPECT_NE(alone["plain"], alone["plain at 20 kV"]);
+    EXPECT_NEAR(alone["plain"][0], steel.percents[0], 0.05);
+
+    const std::vector<std::vector<std::string>> orders = {
+        {"plain", "combined", "plain again", "plain"},
+        {"combined", "plain"},
+        {"plain", "plain at 20 kV", "plain"},
+        {"plain at 20 kV", "combined", "plain at 20 kV"},
+        {"plain", "iron standard", "plain again"},
+        {"combined", "iron standard", "combined"},
+    };
+    for (const std::vector<std::string>& order : orders) {
+        // One press of Analyze for each sample, on the window's own context.
+        auto context = std::make_unique<AnalysisContext>();
+        std::string trace;
+        for (const std::string& name : order) {
+            trace += (trace.empty() ? "" : " -> ") + name;
+            SCOPED_TRACE(trace);
+            press(*context, {row[name]});
+            EXPECT_EQ(shown[sample->Names], alone[name]);
+        }
+    }
+    // Select All: every sample in one batch, in the run's order, after the
+    // window last analysed the combined sample.
+    auto context = std::make_unique<AnalysisContext>();
+    press(*context, {row["combined"]});
+    shown.clear();
+    std::vector<std::int16_t> all;
+    for (const auto& [name, r] : row) all.push_back(r);
+    press(*context, all);
+    for (const auto& [name, r] : row) {
+        SCOPED_TRACE("Select All: " + name);
+        DataGetMDBSample(r, *sample);
+        EXPECT_EQ(shown[sample->Names], alone[name]);
+    }
 }
 
 // In a batch, a sample whose every line the count corrections refuse is

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/standard_kfactors.h"
@@ -25,6 +26,10 @@ class SampleKfactorsBatchTest : public AnalyzeRunTest {
 protected:
     void SetUp() override {
         AnalyzeRunTest::SetUp();
+        // The shipped element tables, where every element has its default
+        // line: a channel left out of the quantification must not read as a
+        // channel without a line.
+        test::InitShippedTables();
         Add({103, {1}, 1200});
         DataGetMDBIndex(Files.RunFileName);
         MakeStandards(46.74f);
@@ -91,7 +96,14 @@ TEST_F(SampleKfactorsBatchTest, ASampleDifferingInAnyInputIsNeverServedAnotherSa
         {"iron an interference standard of Si", [](SampleRecord& s, AnalysisRecord&) { s.IntfStd[1][1] = 102; }},
         {"iron a MAN standard of Fe", [](SampleRecord& s, AnalysisRecord&) { s.MANStdAssign[1][2] = 102; }},
         {"an oxide sample", [](SampleRecord& s, AnalysisRecord&) { s.OxideOrElementals = 1; }},
-        {"Fe left out of the quantification", [](SampleRecord& s, AnalysisRecord&) { s.DisableQuantFlag[2] = 1; }},
+        // Not on its default line: the standard's Fe is then measured on
+        // the sample's line only while Fe is quantified.
+        {"Fe on kb", [](SampleRecord& s, AnalysisRecord&) { s.Xray[2] = "kb"; }},
+        {"Fe on kb left out of the quantification",
+         [](SampleRecord& s, AnalysisRecord&) {
+             s.Xray[2] = "kb";
+             s.DisableQuantFlag[2] = 1;
+         }},
         {"Si at 20 kV, Fe at 52.5 degrees",
          [](SampleRecord& s, AnalysisRecord&) {
              s.KiloVoltsArray[1] = 20;
@@ -144,6 +156,14 @@ TEST_F(SampleKfactorsBatchTest, ASampleDifferingInAnyInputIsNeverServedAnotherSa
             EXPECT_NE(alone[k], alone[0]) << cases[k].what;
         }
     }
+    // The flag alone tells the two apart, so a key without it would serve one for the other.
+    const auto of = [&](std::string_view what) {
+        for (std::size_t k = 0; k < std::size(cases); ++k)
+            if (cases[k].what == what) return alone[k];
+        ADD_FAILURE() << what;
+        return std::vector<std::uint32_t>();
+    };
+    EXPECT_NE(of("Fe on kb"), of("Fe on kb left out of the quantification"));
 
     const RepeatedWorkScope batch;
     // Each case three times over: the standards' records built, the k-factors
