@@ -78,6 +78,14 @@ bool RunFileHeld() {
     return AnyActivityOrStart() || RunWalkRunning();
 }
 
+void RunWalkChanged() noexcept {
+    try {
+        TarvFormUpdateForm();
+    } catch (...) {
+        // Reported by the update; the commands refuse under a walk anyway.
+    }
+}
+
 void RefuseUnderRunWalk(std::string_view title) {
     if (!RunWalkRunning()) return;
     // Shown here rather than raised as a refusal: the command came in through

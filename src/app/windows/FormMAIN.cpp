@@ -235,20 +235,10 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     });
     qApp->installEventFilter(sessionEnd_.get());
     previousWindow_ = SetMainWindow(this);
-    // The File menu greys the commands a walk over the run's samples holds
-    // off as the first walk starts, and offers them again when the last ends.
-    RunWalkChanged = []() noexcept {
-        try {
-            TarvFormUpdateForm();
-        } catch (...) {
-            // Reported by the update; the commands refuse under a walk anyway.
-        }
-    };
     Form_Load();
 }
 
 FormMAIN::~FormMAIN() {
-    RunWalkChanged = nullptr;
     sessionEnd_.reset();
     terminationSignals_.reset();
     ModalBoxesAnswerAgain();
