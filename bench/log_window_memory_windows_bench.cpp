@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <memory>
 #include <string>
@@ -36,7 +36,7 @@ void BM_LogWindowOverAnAutomatedNight(benchmark::State& state) {
     const auto points = static_cast<int>(state.range(0));
     Settings.LogWindowBufferSize = 512000;
     for (auto _ : state) {
-        auto log = std::make_unique<QTextEdit>();
+        auto log = std::make_unique<QPlainTextEdit>();
         auto previous = SetOperator(std::make_unique<QtOperator>());
         QtOperator::SetLogWindow(log.get());
         const double start = bench::HeapInUse();

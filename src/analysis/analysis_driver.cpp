@@ -23,6 +23,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/repeated_work.h"
+#include "base/run_walk.h"
 #include "base/text.h"
 #include "base/waits.h"
 #include "database/run_access.h"
@@ -60,13 +61,17 @@ void EnableKRawsAndExcel(AnalyzeWindowControls& window) {
 }
 
 // Keeps the re-entry flag set while one calculation runs, and clears it
-// again however the calculation ends.
+// again however the calculation ends. The calculation reads the run and lets
+// events run: it holds the run against the file commands as a walk does.
 class AnalysisInProgress {
 public:
     AnalysisInProgress() { Flags.AnalyzeSingleInProgress = true; }
     ~AnalysisInProgress() { Flags.AnalyzeSingleInProgress = false; }
     AnalysisInProgress(const AnalysisInProgress&) = delete;
     AnalysisInProgress& operator=(const AnalysisInProgress&) = delete;
+
+private:
+    RunWalkScope walk_;
 };
 
 void AnalysisDriverCalculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {

@@ -108,12 +108,55 @@ void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
 }
 
 void AnalyzeShowResults(AnalyzeView& view, const AnalysisContext& context, const SampleRecord& sample) {
-    ZAFCalZbarLoadText(view, context.Analysis);
+    AnalyzeShowResults(view, view, context, sample);
+}
+
+void AnalyzeShowResults(SampleGridView& grid, ZAFTotalsView& totals, const AnalysisContext& context,
+                        const SampleRecord& sample) {
+    ZAFCalZbarLoadText(totals, context.Analysis);
     const int table = sample.FormulaElementFlags   ? GridTable::Formula
                       : sample.AtomicPercentFlags  ? GridTable::Atomic
                       : sample.DisplayAsOxideFlags ? GridTable::Oxide
                                                    : GridTable::Elemental;
-    SampleLoadGrid(table, view, context.Analysis, context.LineResults, sample);
+    SampleLoadGrid(table, grid, context.Analysis, context.LineResults, sample);
+}
+
+void PacedResults::Show(const AnalysisContext& context, const SampleRecord& sample) {
+    // A table that cannot be built leaves the totals already worked out to
+    // be shown, as the window showed them before the refusal.
+    Kept kept;
+    try {
+        AnalyzeShowResults(kept, kept, context, sample);
+    } catch (...) {
+        Place(std::move(kept));
+        throw;
+    }
+    Place(std::move(kept));
+}
+
+void PacedResults::Place(Kept kept) {
+    if (pace_.Offer()) {
+        kept_ = {};
+        ShowKept(kept);
+    } else {
+        kept_ = std::move(kept);
+    }
+}
+
+void PacedResults::Flush() {
+    if (!pace_.TakePending()) return;
+    const Kept kept = std::exchange(kept_, {});
+    ShowKept(kept);
+}
+
+void PacedResults::Restart() {
+    pace_.Restart();
+    kept_ = {};
+}
+
+void PacedResults::ShowKept(const Kept& kept) {
+    for (const auto& [label, caption] : kept.captions) totals_.SetLabelCaption(label, caption);
+    if (kept.grid) grid_.ShowSampleGrid(*kept.grid);
 }
 
 void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records) {

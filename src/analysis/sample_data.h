@@ -8,12 +8,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/analysis_context.h"
 #include "analysis/sample_grid.h"
 #include "analysis/sample_lists.h"
+#include "base/human_pace.h"
 #include "base/sample_record.h"
 #include "physics/zaf_setup.h"
 
@@ -53,6 +57,44 @@ public:
 // and formula as it asks), whose conversion AnalysisRecord.LineConvertedPercents
 // holds.
 void AnalyzeShowResults(AnalyzeView& view, const AnalysisContext& context, const SampleRecord& sample);
+void AnalyzeShowResults(SampleGridView& grid, ZAFTotalsView& totals, const AnalysisContext& context,
+                        const SampleRecord& sample);
+
+// The results of each sample of a batch as the Analyze window shows them, at
+// a human pace: each sample's totals and grid are worked out as it is
+// analysed (a failure is raised then, as it would be when shown), and shown
+// when due (HumanPace); the last ones are kept and shown by Flush when the
+// batch ends, however it ends, so the window ends on the last sample
+// analysed.
+class PacedResults {
+public:
+    PacedResults(SampleGridView& grid, ZAFTotalsView& totals) : grid_(grid), totals_(totals) {}
+
+    void Show(const AnalysisContext& context, const SampleRecord& sample);
+    // Shows what is kept, if anything.
+    void Flush();
+    // A new batch: its first sample is shown at once.
+    void Restart();
+
+private:
+    // The captions and the grid as the window is to show them.
+    class Kept final : public SampleGridView, public ZAFTotalsView {
+    public:
+        void ShowSampleGrid(const SampleGridTable& table) override { grid = table; }
+        void SetLabelCaption(std::string_view label, std::string_view caption) override {
+            captions.emplace_back(label, caption);
+        }
+        std::vector<std::pair<std::string, std::string>> captions;
+        std::optional<SampleGridTable> grid;
+    };
+    void Place(Kept kept);
+    void ShowKept(const Kept& kept);
+
+    SampleGridView& grid_;
+    ZAFTotalsView& totals_;
+    HumanPace pace_;
+    Kept kept_;
+};
 
 // "Data": loads, corrects and shows the intensities of each selected sample
 // in turn. Of several, one the file cannot load or whose counts are refused

@@ -176,6 +176,7 @@ void InstrumentShutdown() {
 }
 
 void TarvFormOpenNewFile() {
+    RefuseUnderRunWalk("TarvFormOpenNewFile");
     std::string name;
     IOGetMDBFileName(FileDialogMode::SaveNew, name);
     Files.AlphaFactorFile = AlphaFactorFileOf(name);
@@ -212,6 +213,7 @@ void TarvFormOpenNewFile() {
 }
 
 void TarvFormOpenOldFile(std::string fileName) {
+    RefuseUnderRunWalk("TarvFormOpenOldFile");
     ResetWorkingSet();
     if (fileName.empty()) IOGetMDBFileName(FileDialogMode::Open, fileName);
     Files.AlphaFactorFile = AlphaFactorFileOf(fileName);
@@ -266,6 +268,7 @@ void TarvFormFileOpenError() {
 
 void TarvFormCloseFile() {
     constexpr std::string_view title = "TarvFormCloseFile";
+    RefuseUnderRunWalk(title);
     ResetWorkingSet();
     if (Files.RunFileName.empty()) return;
     // The tick must not go on writing into a run that is gone, nor leave
@@ -322,6 +325,7 @@ void TarvFormCloseFile() {
 
 void TarvFormSaveAsFile() {
     constexpr std::string_view title = "TarvFormSaveAsFile";
+    RefuseUnderRunWalk(title);
     const std::string run = Files.RunFileName;
     if (run.empty()) Fail(title, "Tarvelin database file name is blank");
     std::string name;
@@ -349,6 +353,7 @@ void TarvFormSaveAsFile() {
 }
 
 void TarvFormFindFile() {
+    RefuseUnderRunWalk("TarvFormFindFile");
     SetupRunWindow.SetupRunMode = 0;
     ShowWindowOrStop("FormSETUPRUN", "find file window", "TarvFormFindFile");
     if (Flags.CancelFlag) {
@@ -367,7 +372,11 @@ void TarvFormFindFile() {
     TarvFormUpdateForm();
 }
 
-void TarvFormFileInfo() { FileInfoShow(DatabaseKind::Run, Files.RunFileName); }
+void TarvFormFileInfo() {
+    // Its OK rewrites the run's title and description.
+    RefuseUnderRunWalk("TarvFormFileInfo");
+    FileInfoShow(DatabaseKind::Run, Files.RunFileName);
+}
 
 void TarvFormSaveToDisk() {
     if (Log.DiskLogFlag) {

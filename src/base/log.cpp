@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -108,8 +109,11 @@ void IOWriteLog(std::string_view text) {
 void IODumpLog() {
     if (Log.LogBuffer.empty()) return;
     RunTimeGuard("IODumpLog", [] {
-        if (Operator().LogWindowLength() > Settings.LogWindowBufferSize)
-            Operator().LogWindowRemoveStart(kLogWindowTrimSize);
+        // The buffer's bytes are never fewer than the characters they show
+        // as (a line end is two bytes and one character in the window).
+        const std::int64_t held = Operator().LogWindowLength();
+        const std::int64_t over = held + static_cast<std::int64_t>(Log.LogBuffer.size()) - Settings.LogWindowBufferSize;
+        if (held > 0 && over > 0) Operator().LogWindowRemoveStart(std::max(kLogWindowTrimSize, over));
         Operator().LogWindowAppend(Log.LogBuffer, CurrentLogFont());
     });
     // The text is in the window now: it must not be added twice, whatever

@@ -31,15 +31,18 @@ inline LogWindowState Log;
 
 // The buffer is flushed at once when it holds more than this.
 inline constexpr std::size_t kLogBufferFlushSize = 500;
-// Characters dropped from the start of a full log window per flush.
+// The least a full log window drops from its start at a flush, in whole
+// lines: a window at its limit is trimmed once every few flushes, not at each.
 inline constexpr std::int64_t kLogWindowTrimSize = 4000;
 
 // Appends `text` and CR LF to the buffer, flushing past 500 characters. A
 // failed flush has shown its message and does not stop the writer.
 void IOWriteLog(std::string_view text);
 
-// Moves the buffer into the log window (trimmed first when past
-// LogWindowBufferSize) and the disk log.
+// Moves the buffer into the log window and the disk log. A window that the
+// text would take past LogWindowBufferSize characters first drops whole
+// lines from its start, at least kLogWindowTrimSize characters and as many
+// as keep it within the limit (all it holds when the text alone is longer).
 void IODumpLog();
 
 // The last flush, on whichever way the program ends (the main window closed,

@@ -6,6 +6,8 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/operator.h"
+#include "base/run_walk.h"
 #include "base/settings.h"
 #include "base/settings_reader.h"
 #include "base/text.h"
@@ -48,11 +50,7 @@ void TarvFormUpdateForm() {
 
         m.menuFileNew = m.menuFileOpen = m.menuFileFindFile = !run;
         m.menuFileSaveAs = m.menuFileCompact = m.menuFileClose = m.menuFileFileInformation = run;
-        // Nothing closes, replaces or rewrites the run under an activity, the
-        // automation between its points (a move, or no flag but its own) too:
-        // the tick would go on writing into a run that is gone, and the flags
-        // of what it served would outlive it.
-        if (AnyActivityOrStart())
+        if (RunFileHeld())
             m.menuFileNew = m.menuFileOpen = m.menuFileFindFile = m.menuFileSaveAs = m.menuFileCompact =
                 m.menuFileClose = m.menuFileFileInformation = false;
 
@@ -68,7 +66,36 @@ void TarvFormUpdateForm() {
 
 void TarvFormMenuUpdateEnables() {
     RunTimeGuard("TarvFormMenuUpdateEnables",
-                 [] { MainForm.MenuFileArrayEnabled = Files.RunFileName.empty() && !AnyActivityOrStart(); });
+                 [] { MainForm.MenuFileArrayEnabled = Files.RunFileName.empty() && !RunFileHeld(); });
+}
+
+bool RunFileHeld() {
+    // Nothing closes, replaces or rewrites the run under an activity, the
+    // automation between its points (a move, or no flag but its own) too:
+    // the tick would go on writing into a run that is gone, and the flags of
+    // what it served would outlive it. Nor under a walk, which would go on
+    // reading a run that is gone.
+    return AnyActivityOrStart() || RunWalkRunning();
+}
+
+void RunWalkChanged() noexcept {
+    try {
+        TarvFormUpdateForm();
+    } catch (...) {
+        // Reported by the update; the commands refuse under a walk anyway.
+    }
+}
+
+void RefuseUnderRunWalk(std::string_view title) {
+    if (!RunWalkRunning()) return;
+    // Shown here rather than raised as a refusal: the command came in through
+    // the walk's own event processing, and a walk holding its samples'
+    // refusals must not take this one for its sample's.
+    Operator().MsgBox(
+        "An analysis, export or plot is reading the current Tarvelin file. Please wait until it has finished, or "
+        "stop it, and try again",
+        MsgBoxStyle::Exclamation, title);
+    throw Abort{};
 }
 
 void TarvFormMenuInitFileArray(std::int16_t mode) {

@@ -90,6 +90,15 @@ void SaveUserStartStop(std::int16_t mode);
 
 // Works out the caption and enables from the program state and shows them.
 void TarvFormUpdateForm();
+// Whether work holds the open run as it goes: an activity or its start (the
+// tick writes into the run), or a walk over its samples (an analysis, an
+// export, a Plot! load reads it). Nothing may then close, replace, compact
+// or rewrite the run: the File menu does not offer those commands.
+bool RunFileHeld();
+// The file commands that close, replace, compact or rewrite the run refuse
+// under a walk over its samples, however they were reached (a queued event,
+// a key): a box says so, and the command ends with Abort, the run as it was.
+void RefuseUnderRunWalk(std::string_view title);
 // Enables the recent-file entries while no run is open.
 void TarvFormMenuUpdateEnables();
 // Mode 1 loads the recent-file list from the settings file, mode 2 saves it.

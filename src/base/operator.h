@@ -111,8 +111,10 @@ public:
     // The folder chooser; the chosen folder, or nullopt when cancelled.
     virtual std::optional<std::string> BrowseForFolder(std::string_view startFolder, std::string_view title);
 
-    // The log window: its length in characters, dropping its first `count`
-    // characters, and appending text (lines end in CR LF) in a font.
+    // The log window: its length in characters, dropping whole lines from
+    // its start (at least `count` characters, up to the end of the line that
+    // holds the last of them), and appending text (lines end in CR LF) in a
+    // font.
     virtual std::int64_t LogWindowLength() { return 0; }
     virtual void LogWindowRemoveStart(std::int64_t /*count*/) {}
     virtual void LogWindowAppend(std::string_view /*text*/, const LogFont& /*font*/) {}

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "base/main_form.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
@@ -45,6 +46,7 @@ void DataLoadStandards() {
 
 void DataCompact() {
     static constexpr std::string_view title = "DataCompact";
+    RefuseUnderRunWalk(title);
     const std::string run = Files.RunFileName;
     if (run.empty()) Fail(title, "Tarvelin database file name is blank");
 

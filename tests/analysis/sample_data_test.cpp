@@ -5,6 +5,7 @@
 
 #include "analysis/sample_data.h"
 #include "analyze_window_fixture.h"
+#include "support/fixtures.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/progress.h"
@@ -111,6 +112,74 @@ TEST(AnalyzeShowResults, TheGridsEndWithTheLastBasisTheSampleReports) {
         EXPECT_EQ(view.tables[0].DataType, c.caption);
         EXPECT_EQ(view.labels["LabelTotal"], "  99.500");
     }
+}
+
+// A batch shows its samples' results at a human pace: with the clock still,
+// the first at once and nothing more until the batch ends, when the last
+// sample analysed is shown; as the clock moves, about one a tenth of a
+// second. A batch stopped part-way ends on the sample it stopped after.
+class PacedResultsTest : public test::CoreTest {
+protected:
+    // Offers samples `from`..`to`, their totals 90 + the sample's number,
+    // the clock moving `stepMs` between two.
+    void Offer(PacedResults& paced, int from, int to, std::int64_t stepMs) {
+        for (int k = from; k <= to; ++k) {
+            context->Analysis.TotalPercent = 90.0f + static_cast<float>(k);
+            paced.Show(*context, *s);
+            clock().Advance(stepMs);
+        }
+    }
+    std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
+    std::unique_ptr<SampleRecord> s = [] {
+        auto sample = test::SmallSample(2, 1);
+        sample->CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
+        return sample;
+    }();
+};
+
+TEST_F(PacedResultsTest, AStillClockShowsTheFirstSampleThenTheLastAtTheEnd) {
+    test::FakeAnalyzeView view;
+    PacedResults paced(view, view);
+    Offer(paced, 1, 500, 0);
+    ASSERT_EQ(view.tables.size(), 1u);
+    EXPECT_EQ(view.labels["LabelTotal"], "  91.000");
+    paced.Flush();
+    ASSERT_EQ(view.tables.size(), 2u);
+    EXPECT_EQ(view.labels["LabelTotal"], " 590.000");
+    paced.Flush();  // nothing waits: nothing more is shown
+    EXPECT_EQ(view.tables.size(), 2u);
+}
+
+TEST_F(PacedResultsTest, AMovingClockShowsAboutOneSampleATenthOfASecond) {
+    struct Case {
+        std::int64_t stepMs;
+        std::size_t least, most;  // shows over 200 samples, the final one included
+    };
+    const Case cases[] = {{7, 14, 16}, {50, 99, 101}, {250, 200, 200}};
+    for (const Case& c : cases) {
+        test::FakeAnalyzeView view;
+        PacedResults paced(view, view);
+        Offer(paced, 1, 200, c.stepMs);
+        paced.Flush();
+        EXPECT_GE(view.tables.size(), c.least) << c.stepMs;
+        EXPECT_LE(view.tables.size(), c.most) << c.stepMs;
+        EXPECT_EQ(view.labels["LabelTotal"], " 290.000") << c.stepMs;
+    }
+}
+
+TEST_F(PacedResultsTest, AStoppedBatchEndsOnTheSampleItStoppedAfterAndTheNextStartsAfresh) {
+    test::FakeAnalyzeView view;
+    PacedResults paced(view, view);
+    try {
+        Offer(paced, 1, 7, 0);
+        throw Abort{};  // Stop while the eighth sample is calculated
+    } catch (const Abort&) {
+        paced.Flush();
+    }
+    EXPECT_EQ(view.labels["LabelTotal"], "  97.000");
+    paced.Restart();
+    Offer(paced, 20, 20, 0);
+    EXPECT_EQ(view.labels["LabelTotal"], " 110.000");
 }
 
 TEST_F(SampleDataTest, CancellingTheStatusWindowStopsDataBetweenSamples) {

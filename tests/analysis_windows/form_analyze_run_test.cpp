@@ -123,6 +123,68 @@ TEST_F(FormAnalyzeRunTest, ClosingWhileTheAnalysisWaitsBetweenSamplesAsksAndStop
     delete window.data();
 }
 
+// A batch shows its samples at a human pace: with the program's clock
+// still, the window shows the first sample while the batch runs and the last
+// one analysed when it ends, or when Stop ended it.
+TEST_F(FormAnalyzeRunTest, ABatchOnAStillClockEndsShowingTheLastSampleAnalysed) {
+    pumpStepMs = 0;
+    // Unknowns 2 to 5, each with its own silicon rate, and so its own total.
+    for (int number = 2; number <= 5; ++number) {
+        auto more = SmallSample(2, 2);
+        more->Numbers = static_cast<std::int16_t>(number);
+        more->StdAssign[1] = 101;
+        more->StdAssign[2] = 102;
+        for (int j = 1; j <= 2; ++j) {
+            more->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+            more->DateTime[j] = Hours(1);
+            more->OnCount[1][j] *= static_cast<float>(number);
+        }
+        DataReplaceAddSample(0, static_cast<std::int16_t>(++rows), *more);
+    }
+    DataGetMDBIndex(Files.RunFileName);
+    w->AnalyzeLoad();
+    w->OptionUnknown->click();
+    w->CommandSelectAll->click();
+    ASSERT_EQ(w->ListAnalyze->selectedItems().size(), 5);
+    auto total = [&] { return w->findChild<QLabel*>("LabelTotal")->text().toStdString(); };
+    auto siCell = [&] { return FormANALYZE::GridText(w->GridData, 1, 1).toStdString(); };
+
+    // The first sample alone: what the window shows for it.
+    std::vector<std::string> totals, cells;
+    op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
+        if (text.rfind("Loading Standard Arrays", 0) != 0) return;
+        totals.push_back(total());
+        cells.push_back(siCell());
+    };
+    w->CommandAnalyze->click();
+    EXPECT_TRUE(op().boxes.empty());
+    // At each later sample's start the window still showed the first one's.
+    ASSERT_EQ(totals.size(), 5u);
+    for (std::size_t k = 2; k < totals.size(); ++k) EXPECT_EQ(totals[k], totals[1]) << k;
+    // At the end it shows the last sample's, which differs from the first's.
+    const std::string lastTotal = total();
+    EXPECT_NE(lastTotal, totals[1]);
+    EXPECT_NE(siCell(), cells[1]);
+    EXPECT_EQ(w->Records()->Sample.Numbers, 5);
+
+    // The third sample analysed alone, then a batch stopped while the fourth
+    // is calculated: it ends on the third.
+    op().onProgressLabel = nullptr;
+    w->ListAnalyze->clearSelection();
+    w->ListAnalyze->item(2)->setSelected(true);
+    w->CommandAnalyze->click();
+    const std::string third = total();
+    EXPECT_NE(third, lastTotal);
+    w->CommandSelectAll->click();
+    int starts = 0;
+    op().onProgressLabel = [&](ProgressWindow window, const std::string& text) {
+        if (text.rfind("Loading Standard Arrays", 0) == 0 && ++starts == 4) StatusFormCancel(window);
+    };
+    w->CommandAnalyze->click();
+    EXPECT_EQ(starts, 4);
+    EXPECT_EQ(total(), third);
+}
+
 TEST_F(FormAnalyzeRunTest, AnalyzePrintsTheFullResultsAndTheGridShowsTheSameAverages) {
     RunOptions.UseDetailedFlag = true;
     DataRun(2);

@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <csignal>
@@ -36,6 +36,7 @@
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/progress.h"
+#include "base/run_walk.h"
 #include "base/settings.h"
 #include "base/settings_reader.h"
 #include "base/window_registry.h"
@@ -257,7 +258,7 @@ TEST_F(ProgramTest, AMissingLogFontGivesWayToTheFixedWidthOne) {
     if (anyEven) {
         EXPECT_TRUE(even(QFont(fixed))) << fixed.toStdString();
     }
-    EXPECT_EQ(window->TextLog->currentFont().family(), fixed);
+    EXPECT_EQ(window->TextLog->currentCharFormat().font().family(), fixed);
 
     QtOperator().LogWindowAppend("SiO2   45.00\r\n", CurrentLogFont());
     QTextCursor at(window->TextLog->document());
@@ -413,6 +414,77 @@ TEST_F(ProgramTest, ClosingDuringAnAnalysisStopsItFirst) {
     EXPECT_TRUE(Files.RunFileName.empty());
     EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"FormMAIN", "TarvFormCloseFile"}));
     StatusFlags.AnalysisCancelFlag = false;
+}
+
+// While a walk reads the run (an analysis, an export, a Plot! load), the
+// commands that would close, replace, compact or rewrite it are greyed and,
+// reached anyway (a queued event, a key), refuse with the run as it was;
+// when the walk ends they work again.
+TEST_F(ProgramTest, AWalkOverTheRunHoldsOffTheFileCommands) {
+    Start(false);
+    const std::string run = NewRun("WALKED.MDB");
+    window->show();
+    const char* const items[] = {"menuFileNew",  "menuFileOpen",    "menuFileSaveAs",         "menuFileClose",
+                                 "menuFileCompact", "menuFileFindFile", "menuFileFileInformation"};
+    const auto stamp = fs::last_write_time(run);
+    {
+        const RunWalkScope walk;
+        for (const char* item : items) EXPECT_FALSE(window->MenuItem(item)->isEnabled()) << item;
+        for (const char* item : items) {
+            SCOPED_TRACE(item);
+            op().boxes.clear();
+            // Answers for every question a command could ask, and names for
+            // every dialog: none may be used.
+            op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
+            op().fileAnswers = {folder() + "UserData/OTHER.MDB"};
+            emit window->MenuItem(item)->triggered();
+            EXPECT_EQ(Files.RunFileName, run);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text,
+                      "An analysis, export or plot is reading the current Tarvelin file. Please wait until it has "
+                      "finished, or stop it, and try again");
+            EXPECT_EQ(op().fileAnswers.size(), 1u);
+        }
+        EXPECT_FALSE(fs::exists(folder() + "UserData/OTHER.MDB"));
+        EXPECT_EQ(fs::last_write_time(run), stamp);
+        EXPECT_EQ(window->windowTitle().toStdString(), "Tarvelin [" + run + "]");
+    }
+    op().answers.clear();
+    op().fileAnswers.clear();
+    for (const char* item : {"menuFileSaveAs", "menuFileClose", "menuFileCompact", "menuFileFileInformation"})
+        EXPECT_TRUE(window->MenuItem(item)->isEnabled()) << item;
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Yes};
+    Click("menuFileClose");
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_EQ(BoxTitles(), std::vector<std::string>{"TarvFormCloseFile"});
+}
+
+// The window's close under a walk that is not an analysis (an export, a
+// Plot! load) marks the program as closing, which ends the walk's loop as
+// Stop does, and closes the run only once the walk has unwound, asking as a
+// close does.
+TEST_F(ProgramTest, ClosingDuringAWalkEndsTheWalkBeforeTheRunCloses) {
+    Start(false);
+    NewRun("WALKCLOSE.MDB");
+    window->show();
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Yes};
+    {
+        const RunWalkScope walk;
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(Files.RunFileName.empty());
+        EXPECT_TRUE(op().boxes.empty());
+        // What the walk's loop looks at between its samples.
+        EXPECT_TRUE(CloseEndsWhatRuns());
+        EXPECT_THROW(StatusFormStep(ProgressWindow::AnalysisStatus, "Sample 2"), Abort);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Files.RunFileName.empty());
+    }
+    while (window->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_EQ(BoxTitles(), std::vector<std::string>{"TarvFormCloseFile"});
 }
 
 // The operator's close while an acquisition is being started (its

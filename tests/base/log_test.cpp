@@ -62,18 +62,40 @@ TEST_F(LogTest, TimerFlushMovesShortTextInTheLogFont) {
     EXPECT_EQ(op().logFonts.size(), 1u);
 }
 
-TEST_F(LogTest, FullWindowDropsItsFirstFourThousandCharactersOncePerFlush) {
+// A window the new text would take past its limit drops whole lines from its
+// start: at least 4000 characters, so that it is trimmed once every few
+// flushes, and as many as keep it within the limit.
+TEST_F(LogTest, AFullWindowDropsWholeLinesFromItsStartToStayWithinItsLimit) {
     struct Case {
-        std::size_t before;
-        std::size_t keptBefore;
+        int lines;          // lines in the window before the flush
+        std::size_t width;  // characters of each, its CR LF included
+        int kept;           // of its lines after the flush
     };
-    Settings.LogWindowBufferSize = 1000;
-    const Case cases[] = {{1000, 1000}, {1001, 0}, {1500, 0}, {9000, 5000}};
+    Settings.LogWindowBufferSize = 10000;
+    const Case cases[] = {
+        {99, 100, 99},   // 9900 and the 5 new ones fit
+        {100, 100, 60},  // 4000 dropped, to a line end
+        {34, 300, 20},   // 4000 falls within the 14th line, which goes whole
+        {200, 100, 99},  // far over: down to the limit at once
+    };
     for (const auto& c : cases) {
-        op().logWindow = std::string(c.before, 'x');
+        std::string before;
+        for (int k = 0; k < c.lines; ++k) before += std::string(c.width - 2, static_cast<char>('a' + k % 26)) + "\r\n";
+        op().logWindow = before;
         IOWriteLog("new");
         IODumpLog();
-        EXPECT_EQ(op().logWindow, std::string(c.keptBefore, 'x') + "new\r\n") << c.before;
+        const std::string kept = before.substr(before.size() - static_cast<std::size_t>(c.kept) * c.width);
+        EXPECT_EQ(op().logWindow, kept + "new\r\n") << c.lines << " x " << c.width;
+        EXPECT_LE(op().logWindow.size(), 10000u);
+    }
+    // A line longer than the limit goes whole, and so does all the window
+    // holds when the new text alone fills it.
+    Settings.LogWindowBufferSize = 1000;
+    for (const std::string& before : {std::string(1500, 'x'), std::string(600, 'y') + "\r\n" + std::string(600, 'z')}) {
+        op().logWindow = before;
+        IOWriteLog("new");
+        IODumpLog();
+        EXPECT_EQ(op().logWindow, "new\r\n");
     }
 }
 

@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -571,7 +571,11 @@ TEST_F(LogWindowTest, ANightOfFlushesKeepsNoHistoryOfTheText) {
         IOWriteLog("Point " + std::to_string(point) + std::string(90, '.'));
         IODumpLog();
     }
-    EXPECT_LE(form.TextLog->document()->characterCount(), 1000 + 200);
+    // Within its limit, whole lines only, the last one written last.
+    const QString text = form.TextLog->toPlainText();
+    EXPECT_LE(text.size(), 1000);
+    EXPECT_TRUE(text.startsWith("Point ")) << text.left(20).toStdString();
+    EXPECT_TRUE(text.endsWith("Point 300" + QString(90, '.') + "\n"));
     EXPECT_EQ(form.TextLog->document()->availableUndoSteps(), 0);
     EXPECT_FALSE(form.TextLog->document()->isUndoRedoEnabled());
 }

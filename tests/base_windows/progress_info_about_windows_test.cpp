@@ -201,6 +201,41 @@ protected:
     test::Restore<ProgramSettings> settings_{Settings};
 };
 
+// A walk writes a progress line per step, far more often than anyone reads:
+// the window shows one a tenth of a second of the program's clock, and the
+// last one written when the walk pauses or ends.
+TEST_F(ProgressWindowTest, TheProgressLineChangesAtAHumanPaceAndEndsOnTheLastOneWritten) {
+    for (const ProgressWindow window : {ProgressWindow::Status, ProgressWindow::AnalysisStatus}) {
+        StatusFormStart(window);
+        FormSTATUS* form = Shown(window);
+        ASSERT_NE(form, nullptr);
+        int changes = 0;
+        QString seen = form->Label1->text();
+        auto write = [&](int from, int to, std::int64_t stepMs) {
+            for (int k = from; k <= to; ++k) {
+                StatusFormLabel(window, "Sample " + std::to_string(k));
+                clock().Advance(stepMs);
+                if (form->Label1->text() == seen) continue;
+                ++changes;
+                seen = form->Label1->text();
+            }
+        };
+        write(1, 300, 0);  // the clock still: the first line only
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(form->Label1->text(), "Sample 1");
+        write(301, 600, 10);  // 3 s: about one line a tenth
+        EXPECT_GE(changes, 1 + 28);
+        EXPECT_LE(changes, 1 + 31);
+        StatusFormHide(window);
+        EXPECT_EQ(form->Label1->text(), "Sample 600");
+        // The next operation shows its first line at once.
+        StatusFormStart(window);
+        StatusFormLabel(window, "Sample 1 of the next");
+        EXPECT_EQ(form->Label1->text(), "Sample 1 of the next");
+        StatusFormHide(window);
+    }
+}
+
 TEST_F(ProgressWindowTest, CancelEscapeAndClosingEachSetTheWindowsFlag) {
     struct Case {
         const char* what;

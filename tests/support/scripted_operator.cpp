@@ -64,7 +64,9 @@ std::optional<std::string> ScriptedOperator::BrowseForFolder(std::string_view st
 }
 
 void ScriptedOperator::LogWindowRemoveStart(std::int64_t count) {
-    logWindow.erase(0, static_cast<std::size_t>(std::min<std::int64_t>(count, LogWindowLength())));
+    if (count <= 0) return;
+    const std::size_t lineEnd = logWindow.find('\n', static_cast<std::size_t>(count - 1));
+    logWindow.erase(0, lineEnd == std::string::npos ? logWindow.size() : lineEnd + 1);
 }
 
 void ScriptedOperator::LogWindowAppend(std::string_view text, const LogFont& font) {

@@ -29,6 +29,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
+#include "base/run_walk.h"
 #include "base/window_registry.h"
 #include "base/windows/window_helpers.h"
 #include "database/samples.h"
@@ -251,13 +252,15 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
 
     controls_.Changed = [this] { ShowControls(); };
     controls_.Show = [this] {
+        // The pause between samples shows the sample it waits after.
+        results_.Flush();
         showNormal();
         raise();
     };
     // The window's own enables come back when the calculation has ended.
     controls_.SetEnables = [] {};
     controls_.ShowResults = [this](const AnalysisContext& context, const SampleRecord& sample) {
-        AnalyzeShowResults(*this, context, sample);
+        results_.Show(context, sample);
     };
     connect(CheckPauseBetweenSamples, &QCheckBox::toggled, this,
             [this](bool checked) { controls_.CheckPauseBetweenSamples = checked; });
@@ -425,11 +428,18 @@ void FormANALYZE::Calculation(std::string_view title, bool analysis, F&& body) {
     CommandsEnabled(false);
     bool done = false;
     {
+        // The calculation reads the run sample by sample and lets events run
+        // between them: no file command may close or replace the run under it.
+        const RunWalkScope walk;
         const StatusFormShown status(ProgressWindow::AnalysisStatus);
         PumpEvents();
+        results_.Restart();
         if (analysis) Flags.AnalyzeInProgress = true;
         done = EntryPoint(title, [&] { body(*records); });
         if (analysis) Flags.AnalyzeInProgress = false;
+        // However the calculation ended (its end, Stop, a refusal), the
+        // window shows the last sample it analysed.
+        results_.Flush();
     }
     PumpEvents();
     --running_;
@@ -472,6 +482,7 @@ void FormANALYZE::CommandExcel_Click() {
 
 void FormANALYZE::CommandListReport_Click() {
     EntryPoint("CommandListReport", [this] {
+        const RunWalkScope walk;
         std::int16_t first = 0;
         SampleCheckSampleList(AnalyzeList(), first);
         TypeInfo();

@@ -135,6 +135,8 @@ private:
     SampleListBox list_;
     AnalyzeWindowControls controls_;
     int running_ = 0;
+    // The results of a batch's samples, shown at a human pace.
+    PacedResults results_{*this, *this};
     bool unloadPending_ = false;
     int listRefresh_ = 0;
 };

@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -43,6 +43,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
+#include "base/run_walk.h"
 #include "base/settings.h"
 #include "base/termination_signals.h"
 #include "base/window_registry.h"
@@ -108,6 +109,8 @@ private:
 template <class F>
 void OpenCommand(std::string_view title, F&& command) {
     EntryPoint(title, [&] {
+        // Refused before the failure path below, which empties the program.
+        RefuseUnderRunWalk(title);
         try {
             command();
         } catch (const Abort&) {
@@ -175,10 +178,12 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
         widest = std::max(widest, b->sizeHint().width());
         buttonsHeight_ = std::max(buttonsHeight_, b->sizeHint().height());
     }
-    TextLog = new QTextEdit(centralWidget());
+    // Plain text: a rich-text box lays out all it holds again as it grows,
+    // which over a long analysis cost more than the analysis. The text keeps
+    // the font it was written in, run by run.
+    TextLog = new QPlainTextEdit(centralWidget());
     TextLog->setObjectName("TextLog");
-    TextLog->setAcceptRichText(true);
-    TextLog->setLineWrapMode(QTextEdit::NoWrap);
+    TextLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     TextLog->installEventFilter(this);
     QtOperator::SetLogWindow(TextLog);
 
@@ -300,7 +305,9 @@ void FormMAIN::Form_Activate() {
     startingUp_ = false;
     // The log window's font from the settings; a font that is not installed
     // gives way to the system's fixed-width one.
-    TextLog->setCurrentFont(LogWindowFont(CurrentLogFont()));
+    QTextCharFormat logFormat;
+    logFormat.setFont(LogWindowFont(CurrentLogFont()), QTextCharFormat::FontPropertiesAll);
+    TextLog->setCurrentCharFormat(logFormat);
 }
 
 QAction* FormMAIN::AddItem(QMenu* menu, const char* name, const char* caption, void (FormMAIN::*handler)()) {
@@ -492,7 +499,8 @@ void FormMAIN::menuFileExit_Click() {
     // stops it through the common stop before the run is closed. So it does
     // under a wait that let this command run: the close ends the wait and
     // closes the run once it has unwound.
-    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress || AnyTickActivity() || PumpingEvents()) {
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress || AnyTickActivity() || RunWalkRunning() ||
+        PumpingEvents()) {
         CloseAs(UnloadMode::FormCode);
         return;
     }
@@ -721,7 +729,9 @@ FormMAIN::CloseOutcome FormMAIN::CloseRequest(UnloadMode mode) {
     // program is marked as closing, which ends every wait as Stop would, and
     // the run and the instrument are closed from the main loop once it has
     // unwound, so that it never asks a closed interface again.
-    if (PumpingEvents()) {
+    // So is a walk over the run's samples (an export, a Plot! load): it
+    // ends on the close as on Stop, before the run is closed.
+    if (PumpingEvents() || RunWalkRunning()) {
         ActivityStart.ProgramClosing = true;
         return CloseOutcome::TryAgain;
     }

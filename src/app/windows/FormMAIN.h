@@ -18,7 +18,7 @@ class QAction;
 class QLockFile;
 class QMenu;
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 
 namespace tarvelin {
@@ -48,7 +48,7 @@ public:
     // "Acquire!", "Analyze!", "Automate!", "Plot!".
     std::array<QPushButton*, 4> Command1{};
     // The log window: every line the program logs ends up here.
-    QTextEdit* TextLog;
+    QPlainTextEdit* TextLog;
     // Flushes the log buffer into the log window and the disk log.
     QTimer* TimerLogWindow;
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "base/progress.h"
 #include "base/settings.h"
@@ -34,8 +35,32 @@ FormSTATUS::FormSTATUS(ProgressWindow which, const char* name, const QString& ca
     Command1->setGeometry(228, 60, 81, 28);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
+    lineTimer_ = new QTimer(this);
+    lineTimer_->setSingleShot(true);
+    connect(lineTimer_, &QTimer::timeout, this, [this] { ShowWaitingLine(); });
+
     // Loading: top-most only when the settings ask for it.
     MiscAlwaysOnTop(Settings.StatusAlwaysOnTop, this);
+}
+
+void FormSTATUS::ShowLine(const QString& line) {
+    if (linePace_.Offer()) {
+        lineTimer_->stop();
+        Label1->setText(line);
+        return;
+    }
+    waitingLine_ = line;
+    if (!lineTimer_->isActive()) lineTimer_->start(static_cast<int>(HumanPace::kIntervalMs));
+}
+
+void FormSTATUS::ShowWaitingLine() {
+    lineTimer_->stop();
+    if (linePace_.TakePending()) Label1->setText(waitingLine_);
+}
+
+void FormSTATUS::RestartLines() {
+    lineTimer_->stop();
+    linePace_.Restart();
 }
 
 void FormSTATUS::Command1_Click() { StatusFormCancel(which_); }

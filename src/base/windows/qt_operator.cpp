@@ -17,7 +17,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -66,8 +67,8 @@ QMessageBox::Icon IconOf(int style) {
     }
 }
 
-QPointer<QTextEdit>& TextLog() {
-    static QPointer<QTextEdit> textLog;
+QPointer<QPlainTextEdit>& TextLog() {
+    static QPointer<QPlainTextEdit> textLog;
     return textLog;
 }
 
@@ -178,18 +179,26 @@ void QtOperator::ShowFileInfo() {
 
 void QtOperator::ProgressShow(ProgressWindow window) {
     FormSTATUS* form = LoadedProgressForm(window);
-    if (form->isVisible()) form->raise();
-    else form->show();
+    if (form->isVisible()) {
+        form->raise();
+    } else {
+        form->RestartLines();
+        form->show();
+    }
 }
 
 void QtOperator::ProgressHide(ProgressWindow window) {
-    if (FormSTATUS* form = ProgressForm(window)) form->hide();
+    if (FormSTATUS* form = ProgressForm(window)) {
+        // Shown again, it shows the last line written.
+        form->ShowWaitingLine();
+        form->hide();
+    }
 }
 
 void QtOperator::ProgressLabel(ProgressWindow window, std::string_view text) {
     QString line = ToQ(text);
     line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    LoadedProgressForm(window)->Label1->setText(line);
+    LoadedProgressForm(window)->ShowLine(line);
 }
 
 void QtOperator::ProgressEnableNext(bool enabled) {
@@ -236,7 +245,7 @@ std::optional<std::string> QtOperator::PasswordBox(std::string_view prompt, std:
     return box.Ask(ToQ(title), ToQ(prompt));
 }
 
-void QtOperator::SetLogWindow(QTextEdit* textLog) {
+void QtOperator::SetLogWindow(QPlainTextEdit* textLog) {
     // Without an undo history: the document would keep every character ever
     // appended or trimmed for it, a few kilobytes per automated point, all
     // night long, whatever LogWindowBufferSize keeps on screen.
@@ -311,10 +320,16 @@ std::int64_t QtOperator::LogWindowLength() {
 }
 
 void QtOperator::LogWindowRemoveStart(std::int64_t count) {
-    if (!TextLog()) return;
-    QTextCursor cursor(TextLog()->document());
+    if (!TextLog() || count <= 0) return;
+    QTextDocument* document = TextLog()->document();
+    const int length = static_cast<int>(LogWindowLength());
+    // Up to the end of the line that holds the last character to drop, its
+    // line end with it: the window keeps whole lines only.
+    const QTextBlock last = document->findBlock(static_cast<int>(std::min<std::int64_t>(count, length)) - 1);
+    const int end = last.isValid() ? std::min(last.position() + last.length(), length) : length;
+    QTextCursor cursor(document);
     cursor.setPosition(0);
-    cursor.setPosition(static_cast<int>(std::min<std::int64_t>(count, LogWindowLength())), QTextCursor::KeepAnchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 
@@ -323,7 +338,8 @@ void QtOperator::LogWindowAppend(std::string_view text, const LogFont& font) {
     QString lines = ToQ(text);
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // The caret goes to the end first: the operator may have clicked into the
-    // text since the last flush.
+    // text since the last flush. The batch goes in as one insertion, which a
+    // plain-text window lays out only as far as it is shown.
     QTextCursor cursor(TextLog()->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(lines, FormatOf(font));

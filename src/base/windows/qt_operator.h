@@ -6,7 +6,7 @@
 
 class QFont;
 class QString;
-class QTextEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace tarvelin {
@@ -55,7 +55,7 @@ public:
 
     // The main window's log box, which the log services write into; nullptr
     // while there is none.
-    static void SetLogWindow(QTextEdit* textLog);
+    static void SetLogWindow(QPlainTextEdit* textLog);
 
 private:
     int hourglassDepth_ = 0;

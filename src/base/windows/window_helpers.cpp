@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include "base/errors.h"
@@ -99,6 +100,7 @@ void MiscSelectText(QWidget* control) {
     RunTimeGuard("MiscSelectText", [&] {
         if (auto* line = qobject_cast<QLineEdit*>(control)) line->selectAll();
         else if (auto* text = qobject_cast<QTextEdit*>(control)) text->selectAll();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->selectAll();
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->selectAll();
     });
 }
