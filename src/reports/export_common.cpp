@@ -1,14 +1,18 @@
 #include "reports/export_common.h"
 
-#include <cerrno>
+#include <QSaveFile>
+#include <QString>
+
 #include <cmath>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/operator.h"
 #include "base/progress.h"
+#include "base/progress_pace.h"
+#include "base/run_walk.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -19,36 +23,51 @@
 
 namespace tarvelin {
 
+namespace {
+// Lines are handed to the scratch file in blocks of this size.
+constexpr std::size_t kExportBlockBytes = 1 << 16;
+}  // namespace
+
 ExportTextFile::ExportTextFile(std::string fileName, std::string title)
     : fileName_(std::move(fileName)), title_(std::move(title)) {
-    errno = 0;
-    out_.open(std::filesystem::path(fileName_), std::ios::binary | std::ios::trunc);
-    if (!out_) Failed(errno ? std::strerror(errno) : "the file cannot be opened");
+    // Only a plain file is replaced: a rename over a device or a folder of
+    // that name would put an ordinary file in its place.
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(fileName_), ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) Failed("it is not a plain file");
+    out_ = std::make_unique<QSaveFile>(QString::fromStdString(fileName_));
+    if (!out_->open(QIODevice::WriteOnly)) Failed(out_->errorString().toStdString());
+    held_.reserve(kExportBlockBytes + 4096);
 }
 
-ExportTextFile::~ExportTextFile() {
-    if (out_.is_open()) out_.close();
-}
+ExportTextFile::~ExportTextFile() = default;
 
 void ExportTextFile::Failed(std::string_view what) {
-    if (out_.is_open()) out_.close();
+    // The scratch file goes: nothing of this file appears.
+    out_.reset();
+    held_.clear();
     Fail(title_, "Cannot write file " + fileName_ + ": " + std::string(what), MsgBoxStyle::Exclamation);
 }
 
+void ExportTextFile::WriteHeld() {
+    if (held_.empty()) return;
+    const auto size = static_cast<qint64>(held_.size());
+    if (out_->write(held_.data(), size) != size) Failed(out_->errorString().toStdString());
+    held_.clear();
+}
+
 void ExportTextFile::WriteLine(std::string_view text) {
-    errno = 0;
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.write("\r\n", 2);
-    if (!out_) Failed(errno ? std::strerror(errno) : "the write failed");
+    if (!out_) Failed("the file is closed");
+    held_.append(text);
+    held_.append("\r\n");
+    if (held_.size() >= kExportBlockBytes) WriteHeld();
 }
 
 void ExportTextFile::Close() {
-    if (!out_.is_open()) return;
-    errno = 0;
-    out_.flush();
-    const bool good = static_cast<bool>(out_);
-    out_.close();
-    if (!good || out_.fail()) Failed(errno ? std::strerror(errno) : "the write failed");
+    if (!out_) return;
+    WriteHeld();
+    if (!out_->commit()) Failed(out_->errorString().toStdString());
+    out_.reset();
 }
 
 std::string ExportQuoted(std::string_view text) {
@@ -85,14 +104,17 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title) {
 
 void ExportForEachSample(std::int16_t type, SampleRecord& sample, LeftOutSamples& left,
                          const std::function<void(std::int16_t)>& body, const std::function<void()>& leftOut) {
+    const RunWalkScope walk;
+    PacedStatusSteps steps(ProgressWindow::AnalysisStatus);
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
         if (SampleIndex.SampleTypes[row] != type) continue;
-        StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + SampleGetString(row));
+        steps.Step([&] { return "Loading data for " + SampleGetString(row); });
         if (left.Load(row, sample))
             body(row);
         else if (leftOut)
             leftOut();
     }
+    steps.Finish();
 }
 
 void ExportClosingBox(std::string_view title, std::string text, const LeftOutSamples& left) {

@@ -241,7 +241,7 @@ FormPLOT::FormPLOT(QWidget* parent) : TarvDialog(parent), Session(std::make_shar
     connect(Command5, &QPushButton::clicked, this, &QWidget::close);
 
     subscription_ = SubscribeSampleListRefresh([this] {
-        if (!isVisible() || Session->OutputRunning) return;
+        if (!isVisible() || Session->Walking()) return;
         PlotSession& ps = *Session;
         if (ps.Controls.SampleType == 0) {
             PlotLoad();
@@ -260,7 +260,9 @@ FormPLOT::~FormPLOT() {
 
 template <class F>
 void FormPLOT::Act(const char* title, F&& body) {
-    if (showing_) return;
+    // A click answered while a walk lets events run would start a second
+    // walk under the first.
+    if (showing_ || Session->Walking()) return;
     ReadState();
     EntryPoint(title, std::forward<F>(body));
     ShowState();
@@ -349,6 +351,7 @@ void FormPLOT::ShowState() {
 }
 
 void FormPLOT::CommandOutput_Click() {
+    if (Session->Walking()) return;
     ReadState();
     // The output keeps the session alive even if the window goes meanwhile.
     const std::shared_ptr<PlotSession> session = Session;
