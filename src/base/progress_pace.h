@@ -8,6 +8,7 @@
 // as before. The program clock (base/clock.h) drives the pace, so a test
 // moves it without sleeping.
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,7 +48,9 @@ class PacedStatusSteps {
 public:
     explicit PacedStatusSteps(ProgressWindow window) : window_(window) {}
 
+    // `text` makes the step's line.
     template <class TextOf>
+        requires std::invocable<TextOf&>
     void Step(TextOf&& text) {
         if (pace_.Due()) {
             held_.clear();

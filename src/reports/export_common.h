@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,18 +16,20 @@
 #include "analysis/analysis_driver.h"
 #include "base/sample_record.h"
 
-class QSaveFile;
-
 namespace tarvelin {
 
 // One output file, replaced when it exists, that appears whole or not at
-// all: it is written under an unnamed scratch file beside it (a named one
-// where the file system has none) and put in place in one rename by Close.
-// A walk stopped, refused or killed before Close, and every failure of
-// Close itself, leave no part of it and whatever had the name as it was.
+// all: it is written under an unnamed scratch file in its folder (a named
+// one beside it where the file system has none) and put in place in one step
+// by Close. A walk stopped, refused or killed before Close, and every failure
+// of Close itself, leave no part of it and whatever had the name as it was.
 // Every failure (folder missing or not writable, not a plain file, disk
 // full, the rename refused) shows "Cannot write file ..." naming the file,
 // titled `title`, and raises a refusal.
+//
+// The file is not synced to the disk before it is put in place: the program
+// stopping at any point leaves it whole or absent, and an export of a file
+// per unknown would otherwise wait for the disk thousands of times.
 class ExportTextFile {
 public:
     ExportTextFile(std::string fileName, std::string title);
@@ -38,17 +39,20 @@ public:
     ExportTextFile& operator=(const ExportTextFile&) = delete;
 
     void WriteLine(std::string_view text);
-    // Writes what is left, makes it durable and renames it into place; a
-    // write that failed on the way is reported here.
+    // Writes what is left and puts the file in place; a write that failed on
+    // the way is reported here.
     void Close();
     const std::string& FileName() const { return fileName_; }
 
 private:
     [[noreturn]] void Failed(std::string_view what);
+    void Discard();
     void WriteHeld();
+    void PutInPlace();
     std::string fileName_, title_;
-    std::unique_ptr<QSaveFile> out_;
-    std::string held_;  // lines not yet handed to the scratch file
+    int fd_ = -1;
+    std::string scratch_;  // the named scratch file, when the folder takes no unnamed one
+    std::string held_;     // lines not yet handed to the scratch file
 };
 
 // Text in double quotes, a double quote inside doubled, so that a CSV reader

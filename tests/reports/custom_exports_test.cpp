@@ -297,7 +297,7 @@ TEST_F(ExportTest, EveryExportHoldsTheRunWhileItWalks) {
     BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B")});
     std::vector<int> held;
     op().onProgressLabel = [&](ProgressWindow, const std::string&) { held.push_back(RunWalksRunning); };
-    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No, MsgBoxAnswer::Ok};
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::Ok, MsgBoxAnswer::No};
     OutputSaveCustom1(*context, *sample, *standard);
     OutputSaveCustom2(*context, *sample, *standard);
     op().onProgressLabel = nullptr;
@@ -405,7 +405,10 @@ TEST_F(ExportTest, Format2BoxNamesTheFolderTheCountAndTheEndsAndAStopKeepsOnlyWh
     const auto files = OutputSaveCustom2(*context, *sample, *standard);
     ASSERT_EQ(files.size(), 3u);
     const std::string folderName = std::filesystem::path(files[0]).parent_path().string();
-    EXPECT_EQ(op().boxes[op().boxes.size() - 2].text,
+    const auto closing = std::find_if(op().boxes.begin(), op().boxes.end(),
+                                      [](const auto& b) { return b.title == "OutputSaveCustom2"; });
+    ASSERT_NE(closing, op().boxes.end());
+    EXPECT_EQ(closing->text,
               "3 files were created for unknown sample data output in " + folderName + ":\r\n" + run +
                   " Un 1 A .dat\r\n...\r\n" + run + " Un 3 C .dat\r\n. ");
 
