@@ -849,7 +849,9 @@ TEST_F(DigitizeStoreTest, ClusterStoresItsOutlineAndCentre) {
     PositionPointArrays boundary;
     PositionDigitize(1, 1, count, boundary);
     EXPECT_EQ(count, 8);
-    EXPECT_EQ(op().statusAuto.labels.back(), "Digitizing cluster position  5 of  5");
+    const auto& labels = op().statusAuto.labels;
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Digitizing cluster position  5 of  5"), labels.end());
+    EXPECT_EQ(labels.back(), "Storing position  5 of  5");
 }
 
 // Points 5 microns apart in a round area of 20 microns: a few fit, then no

@@ -500,6 +500,7 @@ TEST_F(PlotTest, SelectAllShowsItsProgressAndACancelEndsIt) {
     BuildRun({Unknown(1, "A").Lines(1), Unknown(2, "B").Lines(1), Unknown(3, "C").Lines(1).Oxygen(),
               Unknown(4, "D").Lines(1)});
     Load();
+    c().CheckAnalyzedOnly = false;  // the third sample's specified oxygen is offered too
     const auto offers = [&](const std::string& label) {
         for (const PlotItem& item : c().ListXAxis.Items)
             if (item.Text.rfind(label + " ", 0) == 0 && item.Text.find("Elemental Percents") != std::string::npos)
