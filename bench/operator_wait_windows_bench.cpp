@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,16 +24,19 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "acquisition/move_window.h"
 #include "acquisition_bench_fixture.h"
 #include "analysis/analysis_driver.h"
 #include "analysis/sample_lists.h"
 #include "analysis/windows/FormANALYZE.h"
 #include "analysis_run_fixture.h"
 #include "app/windows/FormMAIN.h"
+#include "base/errors.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/operator.h"
@@ -63,6 +67,9 @@ const std::string& Run() {
     static QTemporaryDir dir;
     static std::string run;
     if (!run.empty()) return run;
+    // The operator's confirmation of the spectrometer positions is the
+    // operator's time.
+    SetMoveConfirmDialog([] { return true; });
     const std::string folder = bench::StartProgramIn(dir);
     run = folder + "UserData/WAIT.MDB";
     Settings.UserDataDirectory = folder + "UserData/";
@@ -74,7 +81,8 @@ const std::string& Run() {
 // spreadsheet declined.
 class Answers final : public OperatorInterface {
 public:
-    MsgBoxAnswer MsgBox(std::string_view, int style, std::string_view title) override {
+    MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
+        std::cerr << title << ": " << text.substr(0, 200) << "\n";
         if (title == "OutputSaveCustom2SendToExcel") return MsgBoxAnswer::No;
         return FirstButton(style);
     }
@@ -95,7 +103,11 @@ struct ShippedWindows {
         QObject::connect(&answer, &QTimer::timeout, [] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+            std::cerr << box->windowTitle().toStdString() << ": " << box->text().left(200).toStdString() << "\n";
+            // Replacing a file is what a repeated export asks; the
+            // spreadsheet is declined.
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+            else if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
             else if (QPushButton* d = box->defaultButton()) d->click();
             else box->reject();
         });
@@ -155,7 +167,7 @@ void BM_Custom1NoWindows(benchmark::State& state) {
     Run();
     auto previous = SetOperator(std::make_unique<Answers>());
     Records r;
-    for (auto _ : state) OutputSaveCustom1(*r.context, *r.sample, *r.standard);
+    for (auto _ : state) EntryPoint("OutputSaveCustom1", [&] { OutputSaveCustom1(*r.context, *r.sample, *r.standard); });
     SetOperator(std::move(previous));
 }
 BENCHMARK(BM_Custom1NoWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -177,14 +189,13 @@ void BM_PlotSelectAllNoWindows(benchmark::State& state) {
     auto previous = SetOperator(std::make_unique<Answers>());
     auto session = std::make_unique<PlotSession>();
     for (auto _ : state) {
-        PlotLoad(*session);
-        PlotTypeClick(*session, 2);
-        PlotSelectAll(*session);
-        try {
-            PlotOutput(*session);
-        } catch (const Abort&) {
-            // refused: too many points for the plot window
-        }
+        EntryPoint("PlotLoad", [&] {
+            PlotLoad(*session);
+            PlotTypeClick(*session, 2);
+        });
+        EntryPoint("Command6_Click", [&] { PlotSelectAll(*session); });
+        // Refused: too many points for the plot window.
+        EntryPoint("CommandOutput_Click", [&] { PlotOutput(*session); });
     }
     state.counters["samples"] = static_cast<double>(session->Controls.ListPlot.ListCount());
     SetOperator(std::move(previous));
@@ -197,18 +208,25 @@ void BM_PlotSelectAllShippedWindows(benchmark::State& state) {
     FormPLOT plot;
     plot.PlotLoad();
     plot.show();
+    double selectAll = 0, output = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         plot.Command6->click();
+        selectAll = static_cast<double>(t.restart()) / 1000;
         plot.CommandOutput->click();
+        output = static_cast<double>(t.elapsed()) / 1000;
     }
+    state.counters["select_all_s"] = selectAll;
+    state.counters["plot_s"] = output;
     state.counters["samples"] = static_cast<double>(plot.Session->Controls.ListPlot.ListCount());
 }
 BENCHMARK(BM_PlotSelectAllShippedWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- Digitize
 
-// A position file with one empty unknown sample, on the simulated stage.
-std::unique_ptr<QTemporaryDir> PositionFile() {
+// The simulated stage of four motors, each with a wide travel.
+void Stage() {
     Settings.InterfaceType = 0;
     Settings.NumberOfTunableSpecs = 0;
     Settings.NumberOfStageMotors = 3;
@@ -224,6 +242,11 @@ std::unique_ptr<QTemporaryDir> PositionFile() {
     }
     Flags.RealTimeMode = true;
     DemoInitInterface();
+}
+
+// A position file with one empty unknown sample, on that stage.
+std::unique_ptr<QTemporaryDir> PositionFile() {
+    Stage();
     auto dir = bench::BenchFolder(false);
     Files.PositionDatabaseFile = dir->path().toStdString() + "/POSITION.MDB";
     PositionOpenNewFile();
@@ -293,12 +316,15 @@ void BM_Digitize5041PointsNoWindows(benchmark::State& state) {
 BENCHMARK(BM_Digitize5041PointsNoWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Digitize5041PointsAutomateWindow(benchmark::State& state) {
-    const auto dir = PositionFile();
+    // The shipped windows first: the main window's start reads the settings
+    // the position file's stage then replaces.
     ShippedWindows shipped;
+    const auto dir = PositionFile();
     FormAUTOMATE automate;
     automate.AutomateLoad();
     automate.show();
     PositionGetSampleData(0, 1, automate.AutomateTmpSample, automate.View());
+    Stage();  // the window's load reads the program's own stage settings again
     DigitizeFields fields;
     for (auto _ : state) {
         DigitizeContext context{automate.View(), fields, {}, {}};
