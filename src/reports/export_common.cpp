@@ -36,7 +36,7 @@ std::string FolderOf(const std::string& fileName) {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-std::string ErrorText(int err) { return std::strerror(err); }
+std::string ExportSystemError(int err) { return std::strerror(err); }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ ExportTextFile::ExportTextFile(std::string fileName, std::string title)
     if (fd_ < 0) {
         std::string name = fileName_ + ".XXXXXX";
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) Failed(ErrorText(errno));
+        if (fd_ < 0) Failed(ExportSystemError(errno));
         scratch_ = std::move(name);
     }
     held_.reserve(kExportBlockBytes + 4096);
@@ -79,7 +79,7 @@ void ExportTextFile::WriteHeld() {
     while (at < held_.size()) {
         const ssize_t n = ::write(fd_, held_.data() + at, held_.size() - at);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Failed(n < 0 ? ErrorText(errno) : "the write failed");
+        if (n <= 0) Failed(n < 0 ? ExportSystemError(errno) : "the write failed");
         at += static_cast<std::size_t>(n);
     }
     held_.clear();
@@ -105,23 +105,23 @@ void ExportTextFile::PutInPlace() {
         ::fchmod(fd_, 0666 & ~mask);
     }
     if (!scratch_.empty()) {
-        if (::rename(scratch_.c_str(), fileName_.c_str()) != 0) Failed(ErrorText(errno));
+        if (::rename(scratch_.c_str(), fileName_.c_str()) != 0) Failed(ExportSystemError(errno));
         scratch_.clear();
         return;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, fileName_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
-    if (errno != EEXIST) Failed(ErrorText(errno));
+    if (errno != EEXIST) Failed(ExportSystemError(errno));
     // A file has the name: the new one gets a name of its own beside it
     // and replaces the old one in one rename.
     for (int n = 1; n < 1000; ++n) {
         const std::string name = fileName_ + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) continue;
-            Failed(ErrorText(errno));
+            Failed(ExportSystemError(errno));
         }
         scratch_ = name;
-        if (::rename(scratch_.c_str(), fileName_.c_str()) != 0) Failed(ErrorText(errno));
+        if (::rename(scratch_.c_str(), fileName_.c_str()) != 0) Failed(ExportSystemError(errno));
         scratch_.clear();
         return;
     }
@@ -134,7 +134,7 @@ void ExportTextFile::Close() {
     PutInPlace();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) Failed(ErrorText(errno));
+    if (::close(fd) != 0) Failed(ExportSystemError(errno));
 }
 
 std::string ExportQuoted(std::string_view text) {
