@@ -27,6 +27,10 @@ bool StatusFormCancelled(ProgressWindow window) { return StatusCancelFlagOf(wind
 void StatusFormStep(ProgressWindow window, std::string_view text) {
     StatusFormLabel(window, text);
     MiscDoEvents(1);
+    StatusFormStopIfCancelled(window);
+}
+
+void StatusFormStopIfCancelled(ProgressWindow window) {
     if (StatusFormCancelled(window) || CloseEndsWhatRuns()) throw Abort{};
 }
 

@@ -42,6 +42,9 @@ bool StatusFormCancelled(ProgressWindow window);
 // Abort and no message. Every long calculation reports its steps through
 // this, so a Cancel is seen at the same points everywhere.
 void StatusFormStep(ProgressWindow window, std::string_view text);
+// The stop of such a step without its line and events: Abort when the
+// operator cancelled the operation of `window` or the program is closing.
+void StatusFormStopIfCancelled(ProgressWindow window);
 
 // The pause of the analysis window between two samples: enables "Next",
 // shows "Click Next button when ready..." and lets events run until "Next"

@@ -19,6 +19,7 @@
 #include "base/operator.h"
 #include "base/paths.h"
 #include "base/program_data.h"
+#include "base/progress_pace.h"
 #include "base/random.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
@@ -390,16 +391,49 @@ void DigitizeRun::End() {
 
 namespace {
 
-// Stores generated points into the selected sample in one transaction,
-// inside which no event may run.
-void StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& points) {
-    if (points.empty()) return;
+// Stores generated points into the selected sample as the operator watches:
+// "Storing position k of n" and the grid's new rows at a human pace. The
+// points between two showings are one transaction, committed before the
+// window's events run, so nothing else opens the position database under
+// it, a Cancel (or the close) between two showings keeps exactly the points
+// stored before it, each whole, and the grid shows exactly those. The grid
+// takes each stretch's rows at once: a row at a time, the grid measured its
+// whole column again for every point. True when every point was stored.
+bool StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& points) {
+    if (points.empty()) return true;
     // Every point is checked before any is stored: a refused one leaves the
     // sample as it was rather than half made.
     for (const PositionRecord& p : points) PositionCheckPoint("PositionAddPosition", p);
-    PositionPointBatch batch;
-    for (const PositionRecord& p : points) DigitizeAddPosition(p, context.view);
-    batch.End();
+    const long count = static_cast<long>(points.size());
+    DigitizeCheckRoom("DigitizeAddPosition", context.view, count);
+    const std::int16_t row = DigitizeCheckSample(context.view);
+    long number = LastPointNumber(context.view);
+    std::vector<PositionGridRow> rows;
+    ProgressPace pace;
+    for (long k = 0; k < count;) {
+        {
+            PositionPointBatch batch;
+            try {
+                do {
+                    const PositionRecord& p = points[static_cast<std::size_t>(k)];
+                    const auto n = static_cast<std::int16_t>(++number);
+                    PositionAddPosition(row, n, p);
+                    rows.push_back(PositionGridText(n, p));
+                    ++k;
+                } while (k < count && !pace.Due());
+            } catch (...) {
+                // What was added before the refusal is kept: the grid shows it.
+                batch.End();
+                context.view.GridAppendAll(rows);
+                throw;
+            }
+            batch.End();
+        }
+        context.view.GridAppendAll(rows);
+        rows.clear();
+        if (StatusAndCancelled("Storing position " + BlankLed(k) + " of " + BlankLed(count))) return k == count;
+    }
+    return true;
 }
 
 // Runs a generator, which shows its progress and lets the operator cancel
@@ -416,8 +450,7 @@ bool StoreGenerated(DigitizeContext& context, F&& generate) {
         StorePoints(context, points);
         throw;
     }
-    StorePoints(context, points);
-    return done;
+    return StorePoints(context, points) && done;
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 // work; refusals are warnings titled with the procedure's name, then Abort.
 //
 // The generators hand each point they produce to a sink. The commands'
-// sink stores the point (DigitizeAddPosition) inside one transaction per
-// command; a test's sink just collects the points.
+// sink collects the points; once made they are stored with the status box
+// showing "Storing position k of n" at a human pace, each stretch between
+// two showings one transaction, so a Cancel there keeps exactly the points
+// stored before it, each whole. A test's sink just collects the points.
 
 #include <array>
 #include <cstdint>
@@ -266,8 +268,8 @@ void DigitizeClusterBoundary(int& count, PositionPointArrays& outline, const Sta
 void DigitizeClusterCheckTravel(const StageArray& centre);
 void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dialog);
 
-// Stores the points of one command in one transaction, keeping the window
-// hidden and the status box up while they are made.
+// Keeps the Automate window hidden and the status box up while the points of
+// one command are made and stored.
 class DigitizeRun {
 public:
     explicit DigitizeRun(DigitizeContext& context);

@@ -21,6 +21,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
+#include "base/run_walk.h"
 #include "base/text.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
@@ -65,10 +66,28 @@ void NeedSamples(std::int16_t type, std::string_view title) {
     if (type == 1 && RunStandardList.NumberOfStandards == 0) CustomExportsRefuse(title, "No standard samples in run");
 }
 
+constexpr std::string_view kCreatedFiles = "The following files were created for unknown sample data output:\r\n";
+
 void CreatedBox(std::string_view title, const std::vector<std::string>& files, std::string_view tail,
                 const LeftOutSamples& left) {
-    std::string text = "The following files were created for unknown sample data output:\r\n";
+    std::string text(kCreatedFiles);
     for (const std::string& f : files) text += f + "\r\n";
+    ExportClosingBox(title, text + std::string(tail), left);
+}
+
+// Format #2 makes a file per unknown: a box listing thousands of them would
+// not fit on any screen. Past two files it names the folder, the count and
+// the first and last files.
+void CreatedOneFilePerSampleBox(std::string_view title, const std::vector<std::string>& files, std::string_view tail,
+                                const LeftOutSamples& left) {
+    if (files.size() <= 2) {
+        CreatedBox(title, files, tail, left);
+        return;
+    }
+    const std::filesystem::path first(files.front()), last(files.back());
+    std::string text = StrNoBlank(static_cast<int>(files.size())) + " files were created for unknown sample data output in " +
+                       first.parent_path().string() + ":\r\n" + first.filename().string() + "\r\n...\r\n" +
+                       last.filename().string() + "\r\n";
     ExportClosingBox(title, text + std::string(tail), left);
 }
 
@@ -318,6 +337,7 @@ std::string OutputSaveCustom1DataString(bool oxide, int line, const AnalysisReco
 
 std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom1";
+    const RunWalkScope walk;  // the run stays open and as it is until the file is written
     NeedSamples(2, title);
     DataRun(1);
     std::vector<Custom1File> files;
@@ -360,6 +380,7 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
 
 std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom2";
+    const RunWalkScope walk;  // the run stays open and as it is until the file is written
     NeedSamples(2, title);
     if (RunOptions.CorrectionFlag != 0)
         CustomExportsRefuse(title, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
@@ -422,7 +443,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
     if (names.empty())
         ExportClosingBox(title, "No samples were output. ", left);
     else
-        CreatedBox(title, names, ". ", left);
+        CreatedOneFilePerSampleBox(title, names, ". ", left);
     if (!names.empty() && Operator().MsgBox("Do you want to send the custom data files to Excel?",
                                             MsgBoxStyle::YesNo + MsgBoxStyle::Question,
                                             "OutputSaveCustom2SendToExcel") != MsgBoxAnswer::No) {
@@ -437,6 +458,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
 
 void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom3";
+    const RunWalkScope walk;  // the run stays open and as it is until the file is written
     const MsgBoxAnswer answer = Operator().MsgBox(
         "Do you want to output unknown samples? Click Yes for unknowns, No for "
         "standards, or Cancel to exit.",
@@ -492,6 +514,7 @@ void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRec
 void OutputSaveCustom4(int outputType, int sampleType, bool sortFlag, int format, AnalysisContext& context,
                        SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom4";
+    const RunWalkScope walk;  // the run stays open and as it is until the file is written
     NeedSamples(static_cast<std::int16_t>(sampleType), title);
     DataRun(1);
     std::string fileName = ProposedName(".dat");

@@ -1,14 +1,21 @@
 #include "reports/export_common.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/operator.h"
 #include "base/progress.h"
+#include "base/progress_pace.h"
+#include "base/run_walk.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -19,36 +26,115 @@
 
 namespace tarvelin {
 
-ExportTextFile::ExportTextFile(std::string fileName, std::string title)
-    : fileName_(std::move(fileName)), title_(std::move(title)) {
-    errno = 0;
-    out_.open(std::filesystem::path(fileName_), std::ios::binary | std::ios::trunc);
-    if (!out_) Failed(errno ? std::strerror(errno) : "the file cannot be opened");
+namespace {
+
+// Lines are handed to the scratch file in blocks of this size.
+constexpr std::size_t kExportBlockBytes = 1 << 16;
+
+std::string FolderOf(const std::string& fileName) {
+    const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
 }
 
-ExportTextFile::~ExportTextFile() {
-    if (out_.is_open()) out_.close();
+std::string ExportSystemError(int err) { return std::strerror(err); }
+
+}  // namespace
+
+ExportTextFile::ExportTextFile(std::string fileName, std::string title)
+    : fileName_(std::move(fileName)), title_(std::move(title)) {
+    // Only a plain file is replaced: putting the new file in place of a
+    // device or a folder of that name would replace it with an ordinary file.
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(fileName_), ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) Failed("it is not a plain file");
+    // An unnamed file leaves nothing behind whatever stops the program.
+    fd_ = ::open(FolderOf(fileName_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        std::string name = fileName_ + ".XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0) Failed(ExportSystemError(errno));
+        scratch_ = std::move(name);
+    }
+    held_.reserve(kExportBlockBytes + 4096);
+}
+
+ExportTextFile::~ExportTextFile() { Discard(); }
+
+void ExportTextFile::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!scratch_.empty()) ::unlink(scratch_.c_str());
+    scratch_.clear();
+    held_.clear();
 }
 
 void ExportTextFile::Failed(std::string_view what) {
-    if (out_.is_open()) out_.close();
+    // The scratch file goes: nothing of this file appears.
+    Discard();
     Fail(title_, "Cannot write file " + fileName_ + ": " + std::string(what), MsgBoxStyle::Exclamation);
 }
 
+void ExportTextFile::WriteHeld() {
+    std::size_t at = 0;
+    while (at < held_.size()) {
+        const ssize_t n = ::write(fd_, held_.data() + at, held_.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Failed(n < 0 ? ExportSystemError(errno) : "the write failed");
+        at += static_cast<std::size_t>(n);
+    }
+    held_.clear();
+}
+
 void ExportTextFile::WriteLine(std::string_view text) {
-    errno = 0;
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.write("\r\n", 2);
-    if (!out_) Failed(errno ? std::strerror(errno) : "the write failed");
+    if (fd_ < 0) Failed("the file is closed");
+    held_.append(text);
+    held_.append("\r\n");
+    if (held_.size() >= kExportBlockBytes) WriteHeld();
+}
+
+void ExportTextFile::PutInPlace() {
+    // The file it replaces keeps its permissions.
+    struct stat old {};
+    if (::stat(fileName_.c_str(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
+    } else if (!scratch_.empty()) {
+        // A named scratch file is made for its owner alone; the file is
+        // made as any new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+    if (!scratch_.empty()) {
+        if (::rename(scratch_.c_str(), fileName_.c_str()) != 0) Failed(ExportSystemError(errno));
+        scratch_.clear();
+        return;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, fileName_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != EEXIST) Failed(ExportSystemError(errno));
+    // A file has the name: the new one gets a name of its own beside it
+    // and replaces the old one in one rename.
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = fileName_ + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            Failed(ExportSystemError(errno));
+        }
+        scratch_ = name;
+        if (::rename(scratch_.c_str(), fileName_.c_str()) != 0) Failed(ExportSystemError(errno));
+        scratch_.clear();
+        return;
+    }
+    Failed("no free name for the scratch file");
 }
 
 void ExportTextFile::Close() {
-    if (!out_.is_open()) return;
-    errno = 0;
-    out_.flush();
-    const bool good = static_cast<bool>(out_);
-    out_.close();
-    if (!good || out_.fail()) Failed(errno ? std::strerror(errno) : "the write failed");
+    if (fd_ < 0) return;
+    WriteHeld();
+    PutInPlace();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Failed(ExportSystemError(errno));
 }
 
 std::string ExportQuoted(std::string_view text) {
@@ -85,14 +171,17 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title) {
 
 void ExportForEachSample(std::int16_t type, SampleRecord& sample, LeftOutSamples& left,
                          const std::function<void(std::int16_t)>& body, const std::function<void()>& leftOut) {
+    const RunWalkScope walk;
+    PacedStatusSteps steps(ProgressWindow::AnalysisStatus);
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
         if (SampleIndex.SampleTypes[row] != type) continue;
-        StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + SampleGetString(row));
+        steps.Step([&] { return "Loading data for " + SampleGetString(row); });
         if (left.Load(row, sample))
             body(row);
         else if (leftOut)
             leftOut();
     }
+    steps.Finish();
 }
 
 void ExportClosingBox(std::string_view title, std::string text, const LeftOutSamples& left) {

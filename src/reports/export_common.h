@@ -18,25 +18,41 @@
 
 namespace tarvelin {
 
-// One output file, replaced when it exists. Every failure (folder missing
-// or not writable, disk full) shows "Cannot write ..." naming the file,
-// titled `title`, and raises a refusal; what was written before stays.
+// One output file, replaced when it exists, that appears whole or not at
+// all: it is written under an unnamed scratch file in its folder (a named
+// one beside it where the file system has none) and put in place in one step
+// by Close. A walk stopped, refused or killed before Close, and every failure
+// of Close itself, leave no part of it and whatever had the name as it was.
+// Every failure (folder missing or not writable, not a plain file, disk
+// full, the rename refused) shows "Cannot write file ..." naming the file,
+// titled `title`, and raises a refusal.
+//
+// The file is not synced to the disk before it is put in place: the program
+// stopping at any point leaves it whole or absent, and an export of a file
+// per unknown would otherwise wait for the disk thousands of times.
 class ExportTextFile {
 public:
     ExportTextFile(std::string fileName, std::string title);
+    // Discards the scratch file of a file never closed.
     ~ExportTextFile();
     ExportTextFile(const ExportTextFile&) = delete;
     ExportTextFile& operator=(const ExportTextFile&) = delete;
 
     void WriteLine(std::string_view text);
-    // Flushes and closes; a write that failed on the way is reported here.
+    // Writes what is left and puts the file in place; a write that failed on
+    // the way is reported here.
     void Close();
     const std::string& FileName() const { return fileName_; }
 
 private:
     [[noreturn]] void Failed(std::string_view what);
+    void Discard();
+    void WriteHeld();
+    void PutInPlace();
     std::string fileName_, title_;
-    std::ofstream out_;
+    int fd_ = -1;
+    std::string scratch_;  // the named scratch file, when the folder takes no unnamed one
+    std::string held_;     // lines not yet handed to the scratch file
 };
 
 // Text in double quotes, a double quote inside doubled, so that a CSV reader
@@ -57,9 +73,10 @@ std::string ExportUserDataFile(std::string_view name);
 bool ExportAskOverwrite(const std::string& fullName, std::string_view title);
 
 // Calls `body` for every sample of the open run of `type` (1 standards, 2
-// unknowns) in row order, loaded into `sample`; the analysis status window
-// shows "Loading data for " and the sample's label, and a Cancel there stops
-// the export (Abort). A sample the file refuses to load is left out in
+// unknowns) in row order, loaded into `sample`, holding the run for the
+// walk (RunWalkScope); the analysis status window shows "Loading data for "
+// and the sample's label at a human pace, and a Cancel there stops the
+// export (Abort) at the next sample. A sample the file refuses to load is left out in
 // `left` and `leftOut` (when given) runs instead of `body`, so that what
 // follows a sample knows it is missing. A sample whose every line is deleted
 // is the body's to leave out by name: LeftOutSamples::Analyze does.

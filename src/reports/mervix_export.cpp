@@ -12,6 +12,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
+#include "base/run_walk.h"
 #include "base/text.h"
 #include "database/run_options.h"
 #include "physics/line_results.h"
@@ -34,6 +35,7 @@ void OutputSaveMervixCheck() {
 
 LeftOutSamples OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, SampleRecord& sample,
                                       SampleRecord& standard) {
+    const RunWalkScope walk;
     OutputSaveMervixCheck();
     DataRun(1);
     auto kRaws = std::make_unique<ChannelByLine<float>>();

@@ -1,6 +1,7 @@
 #include "reports/plot_data.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "analysis/analysis_driver.h"
@@ -16,6 +17,8 @@
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"
 #include "base/progress.h"
+#include "base/progress_pace.h"
+#include "base/run_walk.h"
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/settings.h"
@@ -254,6 +257,7 @@ void PlotOutput(PlotSession& s) {
     const int code = kPlotGraphCodes[std::clamp(c.GraphType, 0, 3)];
     PlotGlobals.ForceBlackAndWhite = c.CheckForceBlackandWhite;
     PlotGlobals.OffPeakMarkerLabels = c.CheckOffPeakMarkerLabel;
+    const RunWalkScope walk;
     Flags.AnalyzeInProgress = true;
     Flags.BusyFlag = true;
     s.OutputRunning = true;
@@ -374,11 +378,31 @@ void PlotLoadListAll(PlotSession& s) {
     // offers none of its elements; the others are offered, and the box says
     // which is missing.
     LeftOutSamples left;
-    for (const std::int16_t row : c.ListPlot.SelectedRows()) {
-        SampleRecord& scratch = s.PlotScratchSample;
-        if (!left.Load(row, scratch) || !left.Run(TypeLoadString(scratch), [&] { ElementGetData(scratch); }))
-            continue;
-        PlotCombineSamples(c, s.PlotScratchSample, s.PlotSample);
+    const std::vector<std::int16_t> rows = c.ListPlot.SelectedRows();
+    {
+        // Thousands of selected samples take seconds to load: the walk shows
+        // its progress and a Cancel ends it, the lists then offering what the
+        // samples loaded so far hold.
+        const RunWalkScope walk;
+        s.ListsLoading = true;
+        std::optional<StatusFormShown> shown;
+        if (rows.size() > 1) shown.emplace(ProgressWindow::AnalysisStatus);
+        PacedStatusSteps steps(ProgressWindow::AnalysisStatus);
+        try {
+            for (const std::int16_t row : rows) {
+                if (shown) steps.Step([&] { return "Loading data for " + SampleGetString(row); });
+                SampleRecord& scratch = s.PlotScratchSample;
+                if (!left.Load(row, scratch) || !left.Run(TypeLoadString(scratch), [&] { ElementGetData(scratch); }))
+                    continue;
+                PlotCombineSamples(c, s.PlotScratchSample, s.PlotSample);
+            }
+        } catch (...) {
+            s.ListsLoading = false;
+            if (StatusFormCancelled(ProgressWindow::AnalysisStatus))
+                PlotLoadLists(s, s.PlotSample.ChannelCount, s.PlotSample);
+            throw;
+        }
+        s.ListsLoading = false;
     }
     PlotLoadLists(s, s.PlotSample.ChannelCount, s.PlotSample);
     left.Tell("PlotLoadListAll");
@@ -708,8 +732,14 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     const std::vector<int> yIndexes = c.ListYAxis.SelectedIndexes();
     const int j = static_cast<int>(yIndexes.size());
     if (j == 0) refuse("No " + c.LabelYAxis + " Data Selected");
-    if (c.Target == PlotTarget::Plot && static_cast<long>(n) * MAXROW * j > 6000)
-        refuse("Too many data points in selected samples to plot");
+    // Counted before any sample is loaded, so a selection too large is
+    // refused at once, naming what the plot window takes.
+    if (const long values = static_cast<long>(n) * MAXROW * j; c.Target == PlotTarget::Plot && values > kPlotWindowValues)
+        refuse("Too many data points in selected samples to plot: " + StrNoBlank(n) + " samples of up to " +
+               StrNoBlank(MAXROW) + " lines times " + StrNoBlank(j) + " Y items make " +
+               StrNoBlank(static_cast<double>(values)) + " values, and the plot window takes at most " +
+               StrNoBlank(static_cast<int>(kPlotWindowValues)) +
+               ". Select fewer samples or Y items, or send the data to a file.");
 
     std::vector<const PlotItem*> yItems;
     std::vector<int> yKinds;
@@ -744,9 +774,10 @@ void PlotGetData(int mode, int code, PlotSession& session) {
 
     StatusFormStart(ProgressWindow::AnalysisStatus);
     MiscDoEvents(1);
+    PacedStatusSteps steps(ProgressWindow::AnalysisStatus);
     for (const std::size_t at : rows) {
         const std::int16_t row = list.ItemData[at];
-        StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + list.Items[at]);
+        steps.Step([&] { return "Loading data for " + list.Items[at]; });
         if (!left.Load(row, sample)) {
             // What follows a sample left out does not continue it.
             state.LastPoint = {};
@@ -840,7 +871,9 @@ void PlotGetData(int mode, int code, PlotSession& session) {
                 }
                 pointLabels.push_back(StrNoBlank(static_cast<int>(sample.Number[line])));
             }
-            if (xs.size() > 32000) refuse("Too many data points in selected samples to plot");
+            if (xs.size() > kPlotMaximumPoints)
+                refuse("Too many data points in selected samples to plot: more than " +
+                       StrNoBlank(static_cast<double>(kPlotMaximumPoints)) + " points");
             ++linesTaken;
             PlotGetRelativeMicrons(line, state.LastPoint, state.DistanceStep, state.Distance, sample);
             PlotGetRelativeHours(line, state.LastTime, state.TimeStep, state.Hours, sample);
@@ -1031,13 +1064,16 @@ void PlotGetDigitizedData(int code, PlotSession& session) {
     StatusFormStart(ProgressWindow::AnalysisStatus);
     long total = 0;
     DigitizedPoints points;
+    PacedStatusSteps steps(ProgressWindow::AnalysisStatus);
     for (const std::int16_t row : rows) {
-        StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for digitized sample " + Str(static_cast<int>(row)));
+        steps.Step([&] { return "Loading data for digitized sample " + Str(static_cast<int>(row)); });
         points = {};
         DataDigitized(1, row, points);
         total += points.Count;
     }
-    if (total >= 6001) refuse("Too many data points in selected samples to plot");
+    if (total > kPlotWindowValues)
+        refuse("Too many data points in selected samples to plot: " + StrNoBlank(static_cast<double>(total)) +
+               " points, and the plot window takes at most " + StrNoBlank(static_cast<double>(kPlotWindowValues)));
 
     const PlotItem& xItem = c.ListXAxis.Items[static_cast<std::size_t>(xIndex)];
     const PlotItem* middleItem = middleIndex >= 0 ? &c.ListZAxis.Items[static_cast<std::size_t>(middleIndex)] : nullptr;

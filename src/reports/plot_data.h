@@ -102,12 +102,21 @@ inline PlotSettings PlotSetup;
 
 // The window's state and records, held apart from the widget so that an
 // output keeps them alive when the window is closed meanwhile.
+// The values the plot window takes (selected samples x their most lines x
+// Y items), and the points one output gathers for a file or a printed graph.
+inline constexpr long kPlotWindowValues = 6000;
+inline constexpr std::size_t kPlotMaximumPoints = 32000;
+
 struct PlotSession {
     PlotControls Controls;
     SampleRecord PlotSample;         // the combined sample; during an output the one gathered
     SampleRecord PlotScratchSample;  // each sample combined; the analysis's working standard
     AnalysisContext Context;         // the plot's analysis
     bool OutputRunning = false;
+    bool ListsLoading = false;  // PlotLoadListAll walks the selected samples
+    // While a walk over the run's samples runs, the window's events may run
+    // beneath it: no other action of the window may start a second one.
+    bool Walking() const { return OutputRunning || ListsLoading; }
     // Refreshes the window from the state after a procedure changed it.
     std::function<void()> Changed;
 };

@@ -13,6 +13,8 @@
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/progress.h"
+#include "base/progress_pace.h"
+#include "base/run_walk.h"
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
@@ -134,6 +136,7 @@ void OutputStrataGemSave(StrataGemView& view) {
         if (SampleIndex.SampleDeletedFlags[row])
             Fail(kSave, "No data or no undeleted data for unknown " + SampleGetString(row), MsgBoxStyle::Exclamation);
 
+    const RunWalkScope walk;
     DataRun(1);
     const std::filesystem::path run(Files.RunFileName);
     std::string fileName = (run.parent_path() / (run.stem().string() + ".txt")).string();
@@ -151,18 +154,20 @@ void OutputStrataGemSave(StrataGemView& view) {
         StatusFormShown shown(ProgressWindow::AnalysisStatus);
         ExportTextFile out(fileName, std::string(kSave));
         bool first = true;
+        PacedStatusSteps steps(ProgressWindow::AnalysisStatus);
         for (std::int16_t row : rows) {
             const std::string label = SampleGetString(row);
-            StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + label);
+            steps.Step([&] { return "Loading data for " + label; });
             if (!left.Load(row, *sample)) continue;
-            StatusFormStep(ProgressWindow::AnalysisStatus, "Analyzing data for " + label);
+            steps.Step([&] { return "Analyzing data for " + label; });
             if (!left.Analyze(*context, *sample, *standard)) continue;
-            StatusFormStep(ProgressWindow::AnalysisStatus, "Writing data for " + label);
+            steps.Step([&] { return "Writing data for " + label; });
             if (first) OutputStrataGemWrite(out, *sample);
             first = false;
             AnalyzeReturnAnalysisFactors(AnalysisFactorKind::KRaw, *kRatios, *sample, context->LineResults);
             OutputStrataGemWriteData(out, *kRatios, *sample, standards);
         }
+        steps.Finish();
         if (!StrataGem.StrataGemNoStandardCompositions) OutputStrataGemWriteStandard(out, standards);
         out.Close();
     }

@@ -849,7 +849,9 @@ TEST_F(DigitizeStoreTest, ClusterStoresItsOutlineAndCentre) {
     PositionPointArrays boundary;
     PositionDigitize(1, 1, count, boundary);
     EXPECT_EQ(count, 8);
-    EXPECT_EQ(op().statusAuto.labels.back(), "Digitizing cluster position  5 of  5");
+    const auto& labels = op().statusAuto.labels;
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Digitizing cluster position  5 of  5"), labels.end());
+    EXPECT_EQ(labels.back(), "Storing position  5 of  5");
 }
 
 // Points 5 microns apart in a round area of 20 microns: a few fit, then no
@@ -943,6 +945,37 @@ TEST_F(DigitizeStoreTest, ACountTheSampleCannotHoldIsRefusedBeforeAnythingIsStor
     EXPECT_EQ(Last(), room.substr(0, room.find(" 7 ")) + " 0 more points (a position sample holds point numbers up "
                                                           "to 32767), not for 1");
     EXPECT_EQ(PositionGetNumberOfRows(1), 8);
+}
+
+// The points of a grid are stored as the operator watches: "Storing position
+// k of n" as they go in, the grid's rows with them. A Cancel there ends the
+// store between two points: exactly the points stored before it stay, each
+// whole, numbered on from 1, and the grid shows exactly those; nothing is
+// left pending.
+TEST_F(DigitizeStoreTest, ACancelWhileStoringKeepsExactlyThePointsStoredEachWhole) {
+    std::vector<std::string> storing;
+    onPump = [&] {
+        const std::string& shown = op().statusAuto.labels.back();
+        if (shown.rfind("Storing position", 0) != 0) return;
+        storing.push_back(shown);
+        EXPECT_EQ(PositionGetNumberOfRows(1), static_cast<int>(storing.size())) << "committed before events run";
+        EXPECT_EQ(view.GridPointRows(), static_cast<int>(storing.size()));
+        if (storing.size() == 5) Flags.AbortFlag = true;
+    };
+    DigitizeContext context = Context();
+    // 11 x 6 points, 3 microns apart in X and 4 in Y.
+    DigitizeGrid(1, context, GridDialog(Grid(0, 0, 30, 20, "3", "4")));
+    onPump = nullptr;
+    ASSERT_EQ(storing.size(), 5u);
+    EXPECT_EQ(storing.front(), "Storing position  1 of  66");
+    EXPECT_EQ(storing.back(), "Storing position  5 of  66");
+    EXPECT_EQ(Rows("SELECT PosOrder, StageX, StageY, GrainNumber FROM Position ORDER BY PosOrder"),
+              (std::vector<std::string>{"1|0|0|1", "2|3|0|1", "3|6|0|1", "4|9|0|1", "5|12|0|1"}));
+    ASSERT_EQ(view.GridPointRows(), 5);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(view.GridRow(k)[0], " " + std::to_string(k));
+    EXPECT_FALSE(Flags.AbortFlag);
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    EXPECT_EQ(automateShown, (std::vector<bool>{false, true}));
 }
 
 // A traverse cancelled from the status box keeps the points stored before

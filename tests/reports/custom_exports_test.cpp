@@ -11,8 +11,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include <QTemporaryDir>
+
 #include "base/errors.h"
 #include "base/file_info_globals.h"
+#include "base/progress.h"
+#include "base/run_walk.h"
 #include "analysis/analysis_driver.h"
 #include "analysis/detection_limits.h"
 #include "base/excel_link.h"
@@ -124,15 +128,73 @@ TEST_F(ExportFileTest, AFileThatCannotBeWrittenIsNamedAndStopsTheExport) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "OutputSaveCustom3");
     EXPECT_NE(op().boxes[0].text.find(bad), std::string::npos);
-    // A full disk is seen when the file is closed at the latest.
+    // A device is no file to replace: the rename would put a plain file in
+    // its place.
+    EXPECT_THROW(ExportTextFile("/dev/full", "OutputSaveCustom3"), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Cannot write file /dev/full: it is not a plain file");
+    EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full"));
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in a folder, scratch files too.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An export file appears whole or not at all: whatever ends its writing
+// before it is complete (the walk stopped or refused, the rename refused)
+// leaves no part of it and no scratch file, and what had its name stays.
+TEST_F(ExportFileTest, AFileAppearsWholeOrNotAtAll) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const std::string name = folder + "/OUT.DAT";
+    const auto keep = [&] { std::ofstream(name, std::ios::binary) << "kept"; };
+
+    keep();
+    {
+        ExportTextFile out(name, "OutputSaveCustom3");
+        out.WriteLine("half");
+        for (int k = 0; k < 20000; ++k) out.WriteLine("a line past the first block " + std::to_string(k));
+        // Left without Close: a Stop or a refusal unwinding the export.
+    }
+    EXPECT_EQ(ReadWhole(name), "kept");
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"OUT.DAT"});
+
+    // The rename refused: a folder took the name while the file was written.
+    std::filesystem::remove(name);
     EXPECT_THROW(
         {
-            ExportTextFile full("/dev/full", "OutputSaveCustom3");
-            full.WriteLine("x");
-            full.Close();
+            ExportTextFile out(name, "OutputSaveCustom3");
+            out.WriteLine("x");
+            std::filesystem::create_directory(name);
+            out.Close();
         },
         Abort);
-    EXPECT_NE(op().boxes.back().text.find("/dev/full"), std::string::npos);
+    EXPECT_EQ(op().boxes.back().title, "OutputSaveCustom3");
+    EXPECT_EQ(op().boxes.back().text.rfind("Cannot write file " + name + ": ", 0), 0u) << op().boxes.back().text;
+    EXPECT_TRUE(std::filesystem::is_directory(name));
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"OUT.DAT"});
+
+    // Completed, it replaces the old file in one step.
+    std::filesystem::remove(name);
+    keep();
+    {
+        ExportTextFile out(name, "OutputSaveCustom3");
+        out.WriteLine("one");
+        out.WriteLine("two");
+        EXPECT_EQ(ReadWhole(name), "kept") << "nothing changes before the rename";
+        out.Close();
+    }
+    EXPECT_EQ(ReadWhole(name), "one\r\ntwo\r\n");
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"OUT.DAT"});
 }
 
 // ---------------------------------------------------------------- format #1
@@ -190,6 +252,58 @@ TEST_F(ExportTest, Format1CancelAtTheOverwriteQuestionEndsTheExportAndKeepsTheFi
     EXPECT_THROW(OutputSaveCustom1(*context, *sample, *standard), Abort);
     EXPECT_EQ(Read(UserFile("RUN.1.dat")), "keep");
     EXPECT_EQ(op().boxes.back().title, "OutPutSaveCustom1Open");
+}
+
+// A Stop in the middle of format #1, whose files stay open until the last
+// unknown, and a refusal of its second file leave none of its files and
+// every file it would have replaced as it was.
+TEST_F(ExportTest, Format1StoppedOrRefusedMidwayLeavesNoFileAndTheOldOnesAsTheyWere) {
+    BuildRun({test::Unknown(1, "A").Setup("RUN.1.MDB"), test::Unknown(2, "B").Setup("RUN.2.MDB"),
+              test::Unknown(3, "C").Setup("RUN.1.MDB")});
+    const std::string userData = folder() + "UserData";
+    { std::ofstream(UserFile("RUN.2.dat"), std::ios::binary) << "keep"; }
+
+    // Cancel at the third sample: both files were being written.
+    int loading = 0;
+    op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
+        if (text.rfind("Loading data for", 0) == 0 && ++loading == 3) StatusFormCancel(ProgressWindow::AnalysisStatus);
+    };
+    op().answers = {MsgBoxAnswer::Ok};  // replace RUN.2.dat
+    EXPECT_THROW(OutputSaveCustom1(*context, *sample, *standard), Abort);
+    op().onProgressLabel = nullptr;
+    EXPECT_EQ(loading, 3);
+    EXPECT_EQ(Read(UserFile("RUN.2.dat")), "keep");
+    EXPECT_EQ(FolderNames(userData), std::vector<std::string>{"RUN.2.dat"});
+    EXPECT_EQ(RunWalksRunning, 0);
+
+    // Refused at the second file's question, the first half written.
+    StatusFlags.AnalysisCancelFlag = false;
+    op().answers = {MsgBoxAnswer::Cancel};
+    EXPECT_THROW(OutputSaveCustom1(*context, *sample, *standard), Abort);
+    EXPECT_EQ(Read(UserFile("RUN.2.dat")), "keep");
+    EXPECT_EQ(FolderNames(userData), std::vector<std::string>{"RUN.2.dat"});
+
+    // Run to its end, both files appear whole.
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::Ok};
+    const auto files = OutputSaveCustom1(*context, *sample, *standard);
+    EXPECT_EQ(FolderNames(userData), (std::vector<std::string>{"RUN.1.dat", "RUN.2.dat"}));
+    EXPECT_EQ(ReadCsv(Read(UserFile("RUN.1.dat"))).size(), 7u);  // heading, three lines of A and of C
+    EXPECT_EQ(ReadCsv(Read(UserFile("RUN.2.dat"))).size(), 4u);
+}
+
+// The walk holds the run while it reads: no file command may close or
+// replace it under the export.
+TEST_F(ExportTest, EveryExportHoldsTheRunWhileItWalks) {
+    BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B")});
+    std::vector<int> held;
+    op().onProgressLabel = [&](ProgressWindow, const std::string&) { held.push_back(RunWalksRunning); };
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+    OutputSaveCustom1(*context, *sample, *standard);
+    OutputSaveCustom2(*context, *sample, *standard);
+    op().onProgressLabel = nullptr;
+    ASSERT_FALSE(held.empty());
+    for (int h : held) EXPECT_GE(h, 1);
+    EXPECT_EQ(RunWalksRunning, 0);
 }
 
 // ---------------------------------------------------------------- format #2
@@ -278,6 +392,36 @@ TEST_F(ExportTest, Format2FileNamesHoldNoRunsOfBlanks) {
     EXPECT_EQ(files, (std::vector<std::string>{UserFile(run + " Un 1 Alloy A .dat"),
                                                 UserFile(run + " Un 12 Fe Ni .dat")}));
     for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+}
+
+// Format #2 makes a file per unknown: its closing box names the folder, how
+// many files and the first and last, and fits on a screen whatever their
+// number. A Stop keeps the files completed before it and no part of the one
+// it was writing.
+TEST_F(ExportTest, Format2BoxNamesTheFolderTheCountAndTheEndsAndAStopKeepsOnlyWholeFiles) {
+    BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B"), test::Unknown(3, "C")});
+    const std::string run = std::filesystem::path(Files.RunFileName).stem().string();
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+    const auto files = OutputSaveCustom2(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 3u);
+    const std::string folderName = std::filesystem::path(files[0]).parent_path().string();
+    const auto closing = std::find_if(op().boxes.begin(), op().boxes.end(),
+                                      [](const auto& b) { return b.title == "OutputSaveCustom2"; });
+    ASSERT_NE(closing, op().boxes.end());
+    EXPECT_EQ(closing->text,
+              "3 files were created for unknown sample data output in " + folderName + ":\r\n" + run +
+                  " Un 1 A .dat\r\n...\r\n" + run + " Un 3 C .dat\r\n. ");
+
+    for (const std::string& f : files) std::filesystem::remove(f);
+    int loading = 0;
+    op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
+        if (text.rfind("Loading data for", 0) == 0 && ++loading == 3) StatusFormCancel(ProgressWindow::AnalysisStatus);
+    };
+    // Cancelled while the second file is written, before the third sample.
+    EXPECT_THROW(OutputSaveCustom2(*context, *sample, *standard), Abort);
+    op().onProgressLabel = nullptr;
+    EXPECT_EQ(FolderNames(folderName), (std::vector<std::string>{run + " Un 1 A .dat"}));
+    EXPECT_EQ(ReadCsv(Read(files[0]), '\t').size(), 10u);  // six header lines, the heading, three lines
 }
 
 // ---------------------------------------------------------------- format #3

@@ -4,6 +4,9 @@
 
 #include "reports/plot_data.h"
 
+#include "base/progress.h"
+#include "base/run_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -479,11 +482,58 @@ TEST_F(PlotTest, ThePlotWindowTakesAtMostSixThousandValues) {
     std::vector<std::size_t> all;
     for (std::size_t i = 0; i < c().ListPlot.ListCount(); ++i) all.push_back(i);
     SelectSamples(all);  // 41 x 50 x 3 = 6150
+    op().analysisStatus.labels.clear();
     EXPECT_FALSE(Output());
-    EXPECT_EQ(LastBox(), "Too many data points in selected samples to plot");
+    EXPECT_EQ(LastBox(), "Too many data points in selected samples to plot: 41 samples of up to 50 lines times 3 Y "
+                         "items make 6150 values, and the plot window takes at most 6000. Select fewer samples or Y "
+                         "items, or send the data to a file.");
+    EXPECT_TRUE(op().analysisStatus.labels.empty()) << "refused before any sample is loaded";
     SelectSamples({0, 1, 2});  // 450
     ASSERT_TRUE(Output());
     EXPECT_EQ(drawn.back().data.m, 3);
+}
+
+// Select All loads every selected sample for the axis lists: it shows its
+// progress, holds the run while it reads, and a Cancel ends it, the lists
+// then offering what the samples loaded so far hold.
+TEST_F(PlotTest, SelectAllShowsItsProgressAndACancelEndsIt) {
+    BuildRun({Unknown(1, "A").Lines(1), Unknown(2, "B").Lines(1), Unknown(3, "C").Lines(1).Oxygen(),
+              Unknown(4, "D").Lines(1)});
+    Load();
+    c().CheckAnalyzedOnly = false;  // the third sample's specified oxygen is offered too
+    const auto offers = [&](const std::string& label) {
+        for (const PlotItem& item : c().ListXAxis.Items)
+            if (item.Text.rfind(label + " ", 0) == 0 && item.Text.find("Elemental Percents") != std::string::npos)
+                return true;
+        return false;
+    };
+    std::vector<std::string> loading;
+    op().onProgressLabel = [&](ProgressWindow window, const std::string& text) {
+        EXPECT_EQ(window, ProgressWindow::AnalysisStatus);
+        EXPECT_TRUE(RunWalkRunning());
+        EXPECT_TRUE(session->Walking());
+        loading.push_back(text);
+    };
+    PlotSelectAll(*session);
+    EXPECT_EQ(loading.size(), 4u);
+    EXPECT_EQ(loading.back().rfind("Loading data for", 0), 0u);
+    EXPECT_FALSE(op().analysisStatus.visible);
+    EXPECT_TRUE(offers("O")) << "the third sample's oxygen is offered";
+
+    // Cancelled at the second sample: the first sample's elements only.
+    loading.clear();
+    op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
+        loading.push_back(text);
+        if (loading.size() == 2) StatusFormCancel(ProgressWindow::AnalysisStatus);
+    };
+    EXPECT_THROW(PlotSelectAll(*session), Abort);
+    op().onProgressLabel = nullptr;
+    EXPECT_EQ(loading.size(), 2u);
+    EXPECT_FALSE(session->Walking());
+    EXPECT_FALSE(RunWalkRunning());
+    EXPECT_FALSE(op().analysisStatus.visible);
+    EXPECT_TRUE(offers("Fe"));
+    EXPECT_FALSE(offers("O"));
 }
 
 TEST_F(PlotTest, RelativeLineNumbersCountFromOneWhereverTheSampleStarts) {
@@ -1126,7 +1176,8 @@ TEST_F(PlotTest, DigitizedTakesAtMostSixThousandPoints) {
     EXPECT_TRUE(Output());
     SelectSamples({1});
     EXPECT_FALSE(Output());
-    EXPECT_EQ(LastBox(), "Too many data points in selected samples to plot");
+    EXPECT_EQ(LastBox(),
+              "Too many data points in selected samples to plot: 6001 points, and the plot window takes at most 6000");
 }
 
 }  // namespace

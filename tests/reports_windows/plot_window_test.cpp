@@ -91,6 +91,31 @@ TEST_F(PlotWindowTest, ControlsFollowTheClicksAndOutputDraws) {
     EXPECT_FALSE(Flags.AnalyzeInProgress);
 }
 
+// The sample list shows the selection the window keeps, row for row, gaps
+// included, each time the window shows its state again.
+TEST_F(PlotWindowTest, TheSampleListShowsASelectionWithGapsAsItIs) {
+    BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B"), test::Unknown(3, "C"), test::Unknown(4, "D"),
+              test::Unknown(5, "E")});
+    FormPLOT form;
+    form.PlotLoad();
+    form.show();
+    ASSERT_EQ(form.ListPlot->count(), 5);
+    const auto selected = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < form.ListPlot->count(); ++i)
+            if (form.ListPlot->item(i)->isSelected()) rows.push_back(i);
+        return rows;
+    };
+    form.ListPlot->clearSelection();
+    for (int row : {0, 2, 3}) form.ListPlot->item(row)->setSelected(true);
+    EXPECT_EQ(selected(), (std::vector<int>{0, 2, 3}));
+    form.CheckAnalyzedOnly->click();  // the window reads its state and shows it again
+    EXPECT_EQ(selected(), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(form.ListPlot->item(4)->text().toStdString(), form.Session->Controls.ListPlot.Items[4]);
+    form.Command6->click();
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(PlotWindowTest, ClosingDuringAnOutputWaitsForItsEnd) {
     BuildRun({test::Unknown(1, "A")});
     FormPLOT form;

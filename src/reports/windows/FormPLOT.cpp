@@ -1,5 +1,9 @@
 #include "reports/windows/FormPLOT.h"
 
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QStringList>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -30,19 +34,44 @@ namespace tarvelin {
 
 namespace {
 
-void FillAxis(QListWidget* w, const PlotAxisList& l) {
-    if (w->count() != static_cast<int>(l.Items.size())) {
+// Shows `texts` in `w` with the rows `selected` flags selected: the rows are
+// made again only when their texts changed, and the selection is set in one
+// step. An item at a time, each selection change went through the whole
+// list again, which over thousands of samples took seconds. Returns the
+// first selected row, -1 for none.
+int ShowRows(QListWidget* w, const std::vector<std::string>& texts, const std::vector<bool>& selected) {
+    bool same = w->count() == static_cast<int>(texts.size());
+    for (int i = 0; same && i < w->count(); ++i) same = w->item(i)->text() == Q(texts[static_cast<std::size_t>(i)]);
+    if (!same) {
         w->clear();
-        for (const PlotItem& item : l.Items) w->addItem(Q(item.Text));
-    } else {
-        for (int i = 0; i < w->count(); ++i) w->item(i)->setText(Q(l.Items[static_cast<std::size_t>(i)].Text));
+        QStringList rows;
+        rows.reserve(static_cast<qsizetype>(texts.size()));
+        for (const std::string& t : texts) rows.append(Q(t));
+        w->addItems(rows);
     }
-    int current = -1;
-    for (int i = 0; i < w->count(); ++i) {
-        const bool on = l.Selected[static_cast<std::size_t>(i)];
-        w->item(i)->setSelected(on);
-        if (on && current < 0) current = i;
+    QItemSelection selection;
+    int first = -1;
+    const int n = std::min(w->count(), static_cast<int>(selected.size()));
+    for (int i = 0; i < n;) {
+        if (!selected[static_cast<std::size_t>(i)]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end + 1 < n && selected[static_cast<std::size_t>(end + 1)]) ++end;
+        if (first < 0) first = i;
+        selection.select(w->model()->index(i, 0), w->model()->index(end, 0));
+        i = end + 1;
     }
+    w->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    return first;
+}
+
+void FillAxis(QListWidget* w, const PlotAxisList& l) {
+    std::vector<std::string> texts;
+    texts.reserve(l.Items.size());
+    for (const PlotItem& item : l.Items) texts.push_back(item.Text);
+    const int current = ShowRows(w, texts, l.Selected);
     if (current >= 0) w->scrollToItem(w->item(current));
     w->setEnabled(l.Enabled);
 }
@@ -241,7 +270,7 @@ FormPLOT::FormPLOT(QWidget* parent) : TarvDialog(parent), Session(std::make_shar
     connect(Command5, &QPushButton::clicked, this, &QWidget::close);
 
     subscription_ = SubscribeSampleListRefresh([this] {
-        if (!isVisible() || Session->OutputRunning) return;
+        if (!isVisible() || Session->Walking()) return;
         PlotSession& ps = *Session;
         if (ps.Controls.SampleType == 0) {
             PlotLoad();
@@ -260,7 +289,9 @@ FormPLOT::~FormPLOT() {
 
 template <class F>
 void FormPLOT::Act(const char* title, F&& body) {
-    if (showing_) return;
+    // A click answered while a walk lets events run would start a second
+    // walk under the first.
+    if (showing_ || Session->Walking()) return;
     ReadState();
     EntryPoint(title, std::forward<F>(body));
     ShowState();
@@ -304,11 +335,7 @@ void FormPLOT::ShowState() {
     OptionUnknown->setChecked(c.SampleType == 2);
     OptionWavescan->setChecked(c.SampleType == 3);
     OptionDigitized->setChecked(c.SampleType == 4);
-    ListPlot->clear();
-    for (std::size_t i = 0; i < c.ListPlot.ListCount(); ++i) {
-        ListPlot->addItem(Q(c.ListPlot.Items[i]));
-        ListPlot->item(static_cast<int>(i))->setSelected(c.ListPlot.Selected[i]);
-    }
+    ShowRows(ListPlot, c.ListPlot.Items, c.ListPlot.Selected);
     if (c.ListPlot.ListIndex >= 0 && c.ListPlot.ListIndex < ListPlot->count()) {
         ListPlot->setCurrentRow(c.ListPlot.ListIndex, QItemSelectionModel::NoUpdate);
         ListPlot->scrollToItem(ListPlot->item(c.ListPlot.ListIndex));
@@ -349,6 +376,7 @@ void FormPLOT::ShowState() {
 }
 
 void FormPLOT::CommandOutput_Click() {
+    if (Session->Walking()) return;
     ReadState();
     // The output keeps the session alive even if the window goes meanwhile.
     const std::shared_ptr<PlotSession> session = Session;
