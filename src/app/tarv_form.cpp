@@ -297,6 +297,17 @@ void TarvFormCloseFile() {
     }
     if (Flags.RealTimeMode) TarvFormSaveUserStartStop(1);
     IOCloseOUTFile();
+    TarvFormReturnToNoRun();
+
+    MainWindow().ClearLogWindow();
+    MainWindow().ClearAnalyzeWindow(TarvForm.MainAnalysis);
+    AcquireClearSample();
+    TarvFormUpdateForm();
+    for (std::string_view window : kRunWindows) MainWindow().UnloadWindow(window);
+    PumpEvents();
+}
+
+void TarvFormReturnToNoRun() {
     const ProgramSettings driven = Settings;
     try {
         InitINI();
@@ -311,13 +322,6 @@ void TarvFormCloseFile() {
         }
         throw;
     }
-
-    MainWindow().ClearLogWindow();
-    MainWindow().ClearAnalyzeWindow(TarvForm.MainAnalysis);
-    AcquireClearSample();
-    TarvFormUpdateForm();
-    for (std::string_view window : kRunWindows) MainWindow().UnloadWindow(window);
-    PumpEvents();
 }
 
 void TarvFormSaveAsFile() {
@@ -362,7 +366,7 @@ void TarvFormFindFile() {
         // opened; a failed open keeps the folder the operator had.
         Settings.UserDataDirectory = MiscGetPathOnly2(chosen);
     } catch (const Abort&) {
-        InitData();
+        TarvFormReturnToNoRun();
     }
     TarvFormUpdateForm();
 }
