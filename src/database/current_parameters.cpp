@@ -115,21 +115,11 @@ ChannelKey KeyOf(const SampleRecord& s, int chan) {
     return {"CurSymbol = ? AND CurXray = ?", {Trim(s.Symbol[chan]), "SP"}};
 }
 
-// Any number of its column's type can be used: the editors hold what they
-// send to their own ranges.
-template <class T>
-const QuantityRange& StoredRangeOf() {
-    if constexpr (std::is_same_v<T, float>) return quantity::kStoredSingleNumber;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return quantity::kStoredLongNumber;
-    else return quantity::kStoredWholeNumber;
-}
-
 void LoadCurrentParameters(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
     // A record whose spectrometer cannot be read is no channel's: passed
     // over, its channel would take the defaults without a word.
     RefuseUnreadableKeys(db, "Current", "CurMotor");
     Recordset rs = db.OpenTable("Current");
-    const StoredPlace at{"Current", 0, Files.RunFileName};
     for (int chan = 1; chan <= sample.ChannelCount; ++chan) {
         for (const CurrentColumn& c : kColumns)
             std::visit([&](auto array) { SetDefault((cur.*array)[chan], c.Default); }, c.Array);
@@ -142,12 +132,14 @@ void LoadCurrentParameters(Database& db, const SampleRecord& sample, CurrentPara
                 [&](auto array) {
                     auto& element = (cur.*array)[chan];
                     using T = std::remove_reference_t<decltype(element)>;
-                    if constexpr (std::is_same_v<T, std::string>)
-                        element = rs.Text(c.Column);
+                    if constexpr (std::is_same_v<T, float>)
+                        element = rs.Single(c.Column);
+                    else if constexpr (std::is_same_v<T, std::int32_t>)
+                        element = rs.Long(c.Column);
+                    else if constexpr (std::is_same_v<T, std::int16_t>)
+                        element = rs.Integer(c.Column);
                     else
-                        element = static_cast<T>(StoredInRange(rs.Get(c.Column), at, c.Column, StoredRangeOf<T>(),
-                                                               std::is_same_v<T, float> ? StoredNumber::Single
-                                                                                        : StoredNumber::Whole));
+                        element = rs.Text(c.Column);
                 },
                 c.Array);
         }

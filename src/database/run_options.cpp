@@ -61,7 +61,6 @@ constexpr RunOptionColumn Col(std::string_view column, const QuantityRange& stor
 }
 
 using S = ProgramSettings;
-using namespace quantity;
 using D = ProgramDataState;
 using O = RunOptionSet;
 
@@ -71,14 +70,14 @@ constexpr std::string_view kNominalBeam = "NominalBeam";
 // record, AcquireEDSWeightPercentsUseFlag, is neither read nor written.
 constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&D::NominalBeam>(kNominalBeam),
-    Col<&O::IABS>("IABS", kAbsorptionSelection),
-    Col<&O::IZED>("IZED", kStoppingPowerSelection),
-    Col<&O::IBSC>("IBSC", kBackscatterCoefficientSelection),
-    Col<&O::IMIP>("IMIP", kMeanIonizationSelection),
+    Col<&O::IABS>("IABS", quantity::kAbsorptionSelection),
+    Col<&O::IZED>("IZED", quantity::kStoppingPowerSelection),
+    Col<&O::IBSC>("IBSC", quantity::kBackscatterCoefficientSelection),
+    Col<&O::IMIP>("IMIP", quantity::kMeanIonizationSelection),
     Col<&O::IPHI>("IPHI"),
-    Col<&O::IFLU>("IFLU", kFluorescenceSelection),
-    Col<&S::MACTypeFlag>("MACTypeFlag", kMACTableSelection),
-    Col<&O::CorrectionFlag>("CorrectionFlag", kCorrectionSelection),
+    Col<&O::IFLU>("IFLU", quantity::kFluorescenceSelection),
+    Col<&S::MACTypeFlag>("MACTypeFlag", quantity::kMACTableSelection),
+    Col<&O::CorrectionFlag>("CorrectionFlag", quantity::kCorrectionSelection),
     Col<&O::EmpiricalAlphaFlag>("EmpiricalAlphaFlag"),
     Col<&S::FaradayCountTime>("FaradayCountTime"),
     Col<&O::AcquisitionOrderFlag>("AcquisitionOrderFlag"),
@@ -111,8 +110,8 @@ constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&O::UseOffPeakElementsForMANFlag>("UseOffPeakElementsForMANFlag"),
     Col<&O::UseMANOnOffPeakElementsFlag>("UseMANOnOffPeakElementsFlag"),
     Col<&O::UseBeamDriftCorrectionFlag>("UseBeamDriftCorrectionFlag"),
-    Col<&S::DefaultTakeOff>("DefaultTakeOff", kStoredSampleTakeoff),
-    Col<&S::DefaultKiloVolts>("DefaultKilovolts", kStoredSampleKilovolts),
+    Col<&S::DefaultTakeOff>("DefaultTakeOff", quantity::kStoredSampleTakeoff),
+    Col<&S::DefaultKiloVolts>("DefaultKilovolts", quantity::kStoredSampleKilovolts),
     Col<&S::DefaultBeamCurrent>("DefaultBeamCurrent"),
     Col<&S::DefaultBeamSize>("DefaultBeamSize"),
     Col<&O::UseDeadtimeCorrectionFlag>("UseDeadtimeCorrectionFlag"),
@@ -125,7 +124,7 @@ constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&O::LoadStdDataFromFileSetupFlag>("LoadStdDataFromFileSetupFlag"),
     Col<&O::UseAutomaticFormatForResultsFlag>("UseAutomaticFormatForResultsFlag"),
     Col<&S::PrintAnalyzedAndSpecifiedOnSameLineFlag>("PrintAnalyzedAndSpecifiedOnSameLineFlag"),
-    Col<&S::FaradayCountsToCurrentFactor>("FaradayCountsToCurrentFactor", kStoredCountsToCurrentFactor),
+    Col<&S::FaradayCountsToCurrentFactor>("FaradayCountsToCurrentFactor", quantity::kStoredCountsToCurrentFactor),
     Col<&O::CalculateElectronandXrayRanges>("CalculateElectronandXrayRanges"),
     Col<&O::UseOxygenFromHalogensCorrection>("UseOxygenFromHalogensCorrection"),
     Col<&O::UseAlternatingOnAndOffPeakAcquisition>("UseAlternatingOnAndOffPeakAcquisition"),
@@ -137,13 +136,13 @@ constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&O::UseBeamDeflection>("UseBeamDeflection"),
     Col<&O::UseAutomaticFormatForResultsType>("UseAutomaticFormatForResultsType"),
     Col<&O::UseAPFOption>("UseAPFOption"),
-    Col<&S::NumberOfFixedSpecs>("NumberofFixedSpecs", kFixedSpectrometers),
-    Col<&S::NumberOfTunableSpecs>("NumberofTunableSpecs", kTunableSpectrometers),
+    Col<&S::NumberOfFixedSpecs>("NumberofFixedSpecs", quantity::kFixedSpectrometers),
+    Col<&S::NumberOfTunableSpecs>("NumberofTunableSpecs", quantity::kTunableSpectrometers),
     Col<&O::ExcelMethodOption>("ExcelMethodOption"),
     Col<&O::UseAggregateIntensitiesFlag>("UseAggregateIntensitiesFlag"),
-    Col<&O::IBKS>("IBKS", kStoredBackscatterSelection),
-    Col<&O::IZAF>("IZAF", kZAFSelection),
-    Col<&O::IELC>("IELC", kElectronFractionSelection),
+    Col<&O::IBKS>("IBKS", quantity::kStoredBackscatterSelection),
+    Col<&O::IZAF>("IZAF", quantity::kZAFSelection),
+    Col<&O::IELC>("IELC", quantity::kElectronFractionSelection),
 };
 
 bool RunOptionsInFile(const RunOptionColumn& c) { return RunFileHasColumn(FileInfo.RunFileVersion, "Run", c.Column); }
@@ -195,7 +194,7 @@ float LoadNominalBeam(double stored, const std::string& storedText, float factor
 void RefuseOtherSpectrometers(const Recordset& rs, const StoredPlace& at, std::string_view column, int stored,
                               int own, std::string_view kind) {
     if (stored == own) return;
-    RefuseStoredValue(rs.Get(column), at, column,
+    RefuseStoredValueAt(rs.Get(column), at, column,
                       "is not the " + StrNoBlank(own) + " " + std::string(kind) +
                           " spectrometers the settings file configures this program for");
 }
@@ -223,7 +222,7 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
         if constexpr (std::is_same_v<T, std::string>) {
             *field = rs.Text(c.Column);
         } else {
-            const StoredNumber kind = std::is_same_v<T, float> ? StoredNumber::Single : StoredNumber::Whole;
+            const StoredKind kind = std::is_same_v<T, float> ? StoredKind::Single : StoredKind::Whole;
             const double value = StoredInRange(rs.Get(c.Column), at, c.Column, *c.Stored, kind);
             if (c.Column == kNominalBeam)
                 storedNominal = value;
@@ -238,7 +237,7 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
     // alpha-factor corrections.
     const auto refuseUnlisted = [&](std::string_view column, int value, const QuantityRange& list) {
         if (!list.Holds(value))
-            RefuseStoredValue(rs.Get(column), at, column, "is not a selection " + list.RangeText());
+            RefuseStoredValueAt(rs.Get(column), at, column, "is not a selection " + list.RangeText());
     };
     if (g.Options.IABS > 6) refuseUnlisted("IPHI", g.Options.IPHI, quantity::kPhiRhoZSelection);
     if (g.Options.CorrectionFlag >= 1 && g.Options.CorrectionFlag <= 3)

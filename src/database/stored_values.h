@@ -42,7 +42,7 @@ public:
 
 // How a column's number is held once read: a whole number (a 16- or 32-bit
 // column, a selection or a count), or a single.
-enum class StoredNumber { Whole, Single };
+enum class StoredKind { Whole, Single };
 
 // The one reader of a stored number through its range `read` (the range of
 // what any earlier version could write, never narrower): a value that is no
@@ -51,10 +51,10 @@ enum class StoredNumber { Whole, Single };
 // "<file>: table <table>, column <column> holds <value>, which is not a
 // number between <low> and <high>".
 double StoredInRange(const Value& v, const StoredPlace& at, std::string_view column, const QuantityRange& read,
-                     StoredNumber kind);
+                     StoredKind kind);
 // The same refusal for a value read as a number that is not the one the
 // program can use: "... holds <value>, which <why>".
-[[noreturn]] void RefuseStoredValue(const Value& v, const StoredPlace& at, std::string_view column,
+[[noreturn]] void RefuseStoredValueAt(const Value& v, const StoredPlace& at, std::string_view column,
                                     std::string_view why);
 
 // Refuses, naming its record, the table, the file, the column and the value,

@@ -126,11 +126,16 @@ protected:
                        const Opened& opened) {
         ASSERT_EQ(op().boxes.size(), 1u);
         const std::string text = op().boxes[0].text;
-        EXPECT_EQ(text.rfind(file + ": table " + table + ", column " + column + " holds " + bad.shown +
-                                 ", which is not a ",
-                             0),
-                  0u)
-            << text;
+        // The run's options by column; the rows of Current by their record.
+        if (table == "Run")
+            EXPECT_EQ(text.rfind(file + ": table Run, column " + column + " holds " + bad.shown + ", which is not a ", 0),
+                      0u)
+                << text;
+        else
+            EXPECT_NE(text.find("of table " + table + " in " + file + " has " + column + " " + bad.shown +
+                                ", which cannot be read: "),
+                      std::string::npos)
+                << text;
         EXPECT_EQ(Files.RunFileName, "");
         EXPECT_TRUE(opened == empty_) << "the refused run left something behind";
     }
