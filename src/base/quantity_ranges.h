@@ -241,7 +241,6 @@ inline constexpr QuantityRange kTunableSpectrometers{"Tunable spectrometers", 0,
 inline constexpr QuantityRange kStoredCountsToCurrentFactor{"Faraday counts to current factor", 0, kMostSingle, ""};
 // Stored: a number of its column's type, where any such number can be used.
 inline constexpr QuantityRange kStoredWholeNumber{"Whole number", -32768, 32767, ""};
-inline constexpr QuantityRange kStoredLongNumber{"Whole number", -2147483648.0, 2147483647.0, ""};
 inline constexpr QuantityRange kStoredSingleNumber{"Number", -kMostSingle, kMostSingle, ""};
 
 // Every value sent reads back, and every value read or sent can be stored.
