@@ -70,7 +70,7 @@ void FormMAINStartUp(const std::string& executableFile, const std::string& comma
     try {
         TarvFormOpenOldFile(runFile);
     } catch (const Abort&) {
-        InitData();
+        TarvFormReturnToNoRun();
     }
     TarvFormUpdateForm();
 }

@@ -300,6 +300,17 @@ void TarvFormCloseFile() {
     }
     if (Flags.RealTimeMode) TarvFormSaveUserStartStop(1);
     IOCloseOUTFile();
+    TarvFormReturnToNoRun();
+
+    MainWindow().ClearLogWindow();
+    MainWindow().ClearAnalyzeWindow(TarvForm.MainAnalysis);
+    AcquireClearSample();
+    TarvFormUpdateForm();
+    for (std::string_view window : kRunWindows) MainWindow().UnloadWindow(window);
+    PumpEvents();
+}
+
+void TarvFormReturnToNoRun() {
     const ProgramSettings driven = Settings;
     try {
         InitINI();
@@ -314,13 +325,6 @@ void TarvFormCloseFile() {
         }
         throw;
     }
-
-    MainWindow().ClearLogWindow();
-    MainWindow().ClearAnalyzeWindow(TarvForm.MainAnalysis);
-    AcquireClearSample();
-    TarvFormUpdateForm();
-    for (std::string_view window : kRunWindows) MainWindow().UnloadWindow(window);
-    PumpEvents();
 }
 
 void TarvFormSaveAsFile() {
@@ -367,7 +371,7 @@ void TarvFormFindFile() {
         // opened; a failed open keeps the folder the operator had.
         Settings.UserDataDirectory = MiscGetPathOnly2(chosen);
     } catch (const Abort&) {
-        InitData();
+        TarvFormReturnToNoRun();
     }
     TarvFormUpdateForm();
 }

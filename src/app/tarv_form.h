@@ -40,6 +40,13 @@ void TarvFormOpenOldFile(std::string fileName);
 // Asks, then closes the open run and returns the program to its start state;
 // nothing to do when no run is open. No throws Abort.
 void TarvFormCloseFile();
+// The program as it is with no run open: the settings file and the program
+// data read again, so that nothing a run loaded (its options, spectrometer
+// counts, defaults) outlives it. After a close, and after an open or a new
+// run that failed part way. A settings file that now fails its checks ends
+// the program with the instrument left safe, at the settings it was driven
+// with.
+void TarvFormReturnToNoRun();
 void TarvFormSaveAsFile();
 void TarvFormFindFile();
 // Yes clears the failure (returns), No throws Abort.

@@ -215,6 +215,34 @@ inline constexpr QuantityRange kFileSetupNumber{"File setup number", 0, 2000, ""
 // A specified concentration as typed, elemental or oxide.
 inline constexpr QuantityRange kSpecifiedConcentration{"Concentration", 0, 100, "wt%"};
 
+// The matrix-correction selections, each an index into its list of
+// expressions (the vocabulary's names): the ZAF Selections window, the
+// analysis and the run file's Run table all hold a selection to its list.
+inline constexpr QuantityRange kZAFSelection{"ZAF correction selection", 0, 10, ""};
+inline constexpr QuantityRange kMeanIonizationSelection{"Mean ionization potential selection", 1, 9, ""};
+inline constexpr QuantityRange kBackscatterCoefficientSelection{"Backscatter coefficient selection", 1, 4, ""};
+inline constexpr QuantityRange kPhiRhoZSelection{"Phi(pz) equation selection", 1, 7, ""};
+inline constexpr QuantityRange kStoppingPowerSelection{"Stopping power selection", 1, 6, ""};
+inline constexpr QuantityRange kBackscatterSelection{"Backscatter correction selection", 0, 9, ""};
+inline constexpr QuantityRange kAbsorptionSelection{"Absorption correction selection", 1, 15, ""};
+inline constexpr QuantityRange kFluorescenceSelection{"Fluorescence correction selection", 1, 4, ""};
+inline constexpr QuantityRange kElectronFractionSelection{"Electron fraction selection", 0, 1, ""};
+inline constexpr QuantityRange kMACTableSelection{"MAC table selection", 1, 5, ""};
+inline constexpr QuantityRange kCorrectionSelection{"Correction selection", 0, 4, ""};
+inline constexpr QuantityRange kEmpiricalAlphaSelection{"Alpha factor selection", 1, 2, ""};
+// Stored: a backscatter selection above 9 was written by a version that
+// numbered them differently and is taken as the default; below 0 is none.
+inline constexpr QuantityRange kStoredBackscatterSelection{"Backscatter correction selection", 0, 32767, ""};
+// The spectrometers the settings file configures (at most 9 in all).
+inline constexpr QuantityRange kFixedSpectrometers{"Fixed spectrometers", 0, 9, ""};
+inline constexpr QuantityRange kTunableSpectrometers{"Tunable spectrometers", 0, 6, ""};
+// Stored: the factor from Faraday counts to the beam current, as a divisor
+// (0 and 1 both leave the counts as they are); below 0 turns the beam's sign.
+inline constexpr QuantityRange kStoredCountsToCurrentFactor{"Faraday counts to current factor", 0, kMostSingle, ""};
+// Stored: a number of its column's type, where any such number can be used.
+inline constexpr QuantityRange kStoredWholeNumber{"Whole number", -32768, 32767, ""};
+inline constexpr QuantityRange kStoredSingleNumber{"Number", -kMostSingle, kMostSingle, ""};
+
 // Every value sent reads back, and every value read or sent can be stored.
 static_assert(kTakeoff.Within(kTakeoffReading.Low, kTakeoffReading.High));
 static_assert(kKilovolts.Within(kKilovoltReading.Low, kKilovoltReading.High));
@@ -224,6 +252,8 @@ static_assert(kMagnification.Within(kMagnificationReading.Low, kMagnificationRea
 static_assert(kMagnificationReading.Within(kStoredMagnification.Low, kStoredMagnification.High));
 static_assert(kNominalBeamCurrent.Within(kStoredNominalBeam.Low, kStoredNominalBeam.High));
 static_assert(kNominalBeamCounts.Within(kStoredNominalBeam.Low, kStoredNominalBeam.High));
+static_assert(kKilovolts.Within(kStoredSampleKilovolts.Low, kStoredSampleKilovolts.High));
+static_assert(kBackscatterSelection.Within(kStoredBackscatterSelection.Low, kStoredBackscatterSelection.High));
 }  // namespace quantity
 
 // The first of the four column conditions, in the order the instrument is

@@ -65,7 +65,7 @@ const KeyRow kSoftware[] = {
     {"UpdatePeakWaveScanPositions", Flag, "0", NoCheck, "", None, &PS::UpdatePeakWaveScanPositions},
     {"MaxMenuFileArray", Integer, "4", Range(0, 12), "MaxMenuFileArray out of range in ", Default, &PS::MaxMenuFileArray},
     {"ExtendedFormat", Flag, "0", NoCheck, "", None, &PS::ExtendedFormat},
-    {"MACTypeFlag", Integer, "1", Range(1, 5), "MAC Type Flag out of range in ", Default, &PS::MACTypeFlag},
+    {"MACTypeFlag", Integer, "1", Range(quantity::kMACTableSelection), "MAC Type Flag out of range in ", Default, &PS::MACTypeFlag},
     {"PositionImportExportFileType", Integer, "1", Range(1, 2), "Position Import Export File Type out of range in ", Default, &PS::PositionImportExportFileType},
     {"DeadtimeCorrectionType", Integer, "1", Range(1, 2), "Deadtime Correction Type out of range in ", Default, &PS::DeadtimeCorrectionType},
     {"AutoFocusStyle", Integer, "1", Range(1, 4), "Auto Focus Style out of range in ", Default, &PS::AutoFocusStyle},
@@ -124,8 +124,8 @@ void ReadSoftware(RowReader& r) {
 
 const KeyRow kHardware[] = {
     {"InterfaceType", Integer, "0", Range(0, 8), "Interface Type out of range in ", End, &PS::InterfaceType},
-    {"NumberOfFixedSpecs", Integer, "0", Range(0, 9), "Number Of Fixed Spectrometers out of range in ", End, &PS::NumberOfFixedSpecs},
-    {"NumberOfTunableSpecs", Integer, "0", Range(0, 6), "Number Of Tunable Spectrometers out of range in ", End, &PS::NumberOfTunableSpecs},
+    {"NumberOfFixedSpecs", Integer, "0", Range(quantity::kFixedSpectrometers), "Number Of Fixed Spectrometers out of range in ", End, &PS::NumberOfFixedSpecs},
+    {"NumberOfTunableSpecs", Integer, "0", Range(quantity::kTunableSpectrometers), "Number Of Tunable Spectrometers out of range in ", End, &PS::NumberOfTunableSpecs},
     {"NumberOfStageMotors", Integer, "0", OneOf(0, 2, 3, 4), "Number Of Stage Motors out of range in ", End, &PS::NumberOfStageMotors},
 
     {"JoyStickPresent", Flag, "0", NoCheck, "", None, &PS::JoyStickPresent},

@@ -16,6 +16,7 @@
 #include "database/run_access.h"
 #include "database/transactions.h"
 #include "database/save_take_back.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -40,15 +41,23 @@ RunOptionField GlobalOf(RunOptionGlobals& g) {
         return &(g.Options.*Member);
 }
 
+// Each number is read through `stored`; by default any value of its type.
 template <auto Member>
-constexpr RunOptionColumn Col(std::string_view column, int textSize = 0) {
+constexpr RunOptionColumn Col(std::string_view column, int textSize = 0, const QuantityRange* stored = nullptr) {
     using T = typename MemberOf<decltype(Member)>::Type;
     constexpr RunOptionKind kind = std::is_same_v<T, bool>           ? RunOptionKind::Flag
                                    : std::is_same_v<T, std::int16_t> ? RunOptionKind::Integer
                                    : std::is_same_v<T, float>        ? RunOptionKind::Single
                                                                      : RunOptionKind::Text;
     static_assert(kind != RunOptionKind::Text || std::is_same_v<T, std::string>);
-    return {column, kind, textSize, &GlobalOf<Member>};
+    if (kind == RunOptionKind::Text) stored = nullptr;
+    else if (!stored) stored = kind == RunOptionKind::Single ? &quantity::kStoredSingleNumber : &quantity::kStoredWholeNumber;
+    return {column, kind, textSize, &GlobalOf<Member>, stored};
+}
+
+template <auto Member>
+constexpr RunOptionColumn Col(std::string_view column, const QuantityRange& stored) {
+    return Col<Member>(column, 0, &stored);
 }
 
 using S = ProgramSettings;
@@ -61,14 +70,14 @@ constexpr std::string_view kNominalBeam = "NominalBeam";
 // record, AcquireEDSWeightPercentsUseFlag, is neither read nor written.
 constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&D::NominalBeam>(kNominalBeam),
-    Col<&O::IABS>("IABS"),
-    Col<&O::IZED>("IZED"),
-    Col<&O::IBSC>("IBSC"),
-    Col<&O::IMIP>("IMIP"),
+    Col<&O::IABS>("IABS", quantity::kAbsorptionSelection),
+    Col<&O::IZED>("IZED", quantity::kStoppingPowerSelection),
+    Col<&O::IBSC>("IBSC", quantity::kBackscatterCoefficientSelection),
+    Col<&O::IMIP>("IMIP", quantity::kMeanIonizationSelection),
     Col<&O::IPHI>("IPHI"),
-    Col<&O::IFLU>("IFLU"),
-    Col<&S::MACTypeFlag>("MACTypeFlag"),
-    Col<&O::CorrectionFlag>("CorrectionFlag"),
+    Col<&O::IFLU>("IFLU", quantity::kFluorescenceSelection),
+    Col<&S::MACTypeFlag>("MACTypeFlag", quantity::kMACTableSelection),
+    Col<&O::CorrectionFlag>("CorrectionFlag", quantity::kCorrectionSelection),
     Col<&O::EmpiricalAlphaFlag>("EmpiricalAlphaFlag"),
     Col<&S::FaradayCountTime>("FaradayCountTime"),
     Col<&O::AcquisitionOrderFlag>("AcquisitionOrderFlag"),
@@ -101,8 +110,8 @@ constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&O::UseOffPeakElementsForMANFlag>("UseOffPeakElementsForMANFlag"),
     Col<&O::UseMANOnOffPeakElementsFlag>("UseMANOnOffPeakElementsFlag"),
     Col<&O::UseBeamDriftCorrectionFlag>("UseBeamDriftCorrectionFlag"),
-    Col<&S::DefaultTakeOff>("DefaultTakeOff"),
-    Col<&S::DefaultKiloVolts>("DefaultKilovolts"),
+    Col<&S::DefaultTakeOff>("DefaultTakeOff", quantity::kStoredSampleTakeoff),
+    Col<&S::DefaultKiloVolts>("DefaultKilovolts", quantity::kStoredSampleKilovolts),
     Col<&S::DefaultBeamCurrent>("DefaultBeamCurrent"),
     Col<&S::DefaultBeamSize>("DefaultBeamSize"),
     Col<&O::UseDeadtimeCorrectionFlag>("UseDeadtimeCorrectionFlag"),
@@ -115,7 +124,7 @@ constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&O::LoadStdDataFromFileSetupFlag>("LoadStdDataFromFileSetupFlag"),
     Col<&O::UseAutomaticFormatForResultsFlag>("UseAutomaticFormatForResultsFlag"),
     Col<&S::PrintAnalyzedAndSpecifiedOnSameLineFlag>("PrintAnalyzedAndSpecifiedOnSameLineFlag"),
-    Col<&S::FaradayCountsToCurrentFactor>("FaradayCountsToCurrentFactor"),
+    Col<&S::FaradayCountsToCurrentFactor>("FaradayCountsToCurrentFactor", quantity::kStoredCountsToCurrentFactor),
     Col<&O::CalculateElectronandXrayRanges>("CalculateElectronandXrayRanges"),
     Col<&O::UseOxygenFromHalogensCorrection>("UseOxygenFromHalogensCorrection"),
     Col<&O::UseAlternatingOnAndOffPeakAcquisition>("UseAlternatingOnAndOffPeakAcquisition"),
@@ -127,13 +136,13 @@ constexpr RunOptionColumn kRunOptionsColumns[] = {
     Col<&O::UseBeamDeflection>("UseBeamDeflection"),
     Col<&O::UseAutomaticFormatForResultsType>("UseAutomaticFormatForResultsType"),
     Col<&O::UseAPFOption>("UseAPFOption"),
-    Col<&S::NumberOfFixedSpecs>("NumberofFixedSpecs"),
-    Col<&S::NumberOfTunableSpecs>("NumberofTunableSpecs"),
+    Col<&S::NumberOfFixedSpecs>("NumberofFixedSpecs", quantity::kFixedSpectrometers),
+    Col<&S::NumberOfTunableSpecs>("NumberofTunableSpecs", quantity::kTunableSpectrometers),
     Col<&O::ExcelMethodOption>("ExcelMethodOption"),
     Col<&O::UseAggregateIntensitiesFlag>("UseAggregateIntensitiesFlag"),
-    Col<&O::IBKS>("IBKS"),
-    Col<&O::IZAF>("IZAF"),
-    Col<&O::IELC>("IELC"),
+    Col<&O::IBKS>("IBKS", quantity::kStoredBackscatterSelection),
+    Col<&O::IZAF>("IZAF", quantity::kZAFSelection),
+    Col<&O::IELC>("IELC", quantity::kElectronFractionSelection),
 };
 
 bool RunOptionsInFile(const RunOptionColumn& c) { return RunFileHasColumn(FileInfo.RunFileVersion, "Run", c.Column); }
@@ -164,41 +173,30 @@ void HoldRunValue(float& value, float own, const QuantityRange& range, std::stri
     value = own;
 }
 
-// The conditions new samples start from: one the file holds as no number
-// keeps the one the program holds; one the instrument cannot
-// be set to is kept as stored, and refused, naming the sample, when a sample
-// made at it is acquired.
-bool IsDefaultCondition(std::string_view column) {
-    for (std::string_view c : {"DefaultTakeOff", "DefaultKilovolts", "DefaultBeamCurrent", "DefaultBeamSize"})
-        if (c == column) return true;
-    return false;
-}
-
-// A value the file holds that is no value of its column, named with the
-// table, the value and the file.
-[[noreturn]] void RefuseUnreadable(const Recordset& rs, std::string_view column, const DatabaseError& e) {
-    throw DatabaseError("Table Run in " + Files.RunFileName + " has " + std::string(column) + " " +
-                        StoredValueText(rs, column) + ", which cannot be read: " + DatabaseReason(e));
-}
-
 // The nominal beam is the reference the run's counts were normalised to,
 // loaded as stored whatever was measured or typed then, so that a
-// re-analysis gives the results it gave. One that is no number (Null, a
-// text, NaN, past a single once converted) or below 0 was never a beam
-// current: it is taken as not measured (0), so that the next acquisition
-// asks for it again.
-float LoadNominalBeam(const std::optional<double>& stored, const std::string& storedText, float factor) {
-    const char* why = "which is no number";
-    if (stored) {
-        const double current = *stored / BeamUnitFactor(factor);
-        // Converted as the save converts back, so that what no edit changed
-        // is written back as it was stored.
-        if (quantity::kStoredNominalBeam.HoldsSingle(current))
-            return BeamCurrentOfReading(static_cast<float>(*stored), factor);
-        if (std::isfinite(current) && std::fabs(current) <= quantity::kMostSingle) why = "which is no beam current";
-    }
-    SayNotTaken(kNominalBeam, storedText, why, "it is taken as not measured (0)");
+// re-analysis gives the results it gave. One below 0, or past a single once
+// converted, was never a beam current: it is taken as not measured (0), so
+// that the next acquisition asks for it again.
+float LoadNominalBeam(double stored, const std::string& storedText, float factor) {
+    const double current = stored / BeamUnitFactor(factor);
+    // Converted as the save converts back, so that what no edit changed
+    // is written back as it was stored.
+    if (quantity::kStoredNominalBeam.HoldsSingle(current))
+        return BeamCurrentOfReading(static_cast<float>(stored), factor);
+    SayNotTaken(kNominalBeam, storedText, "which is no beam current", "it is taken as not measured (0)");
     return 0;
+}
+
+// A spectrometer count other than the one the settings file configured
+// cannot be used: the scaler tables (SCALERS.DAT) and every scaler number
+// describe that many spectrometers, and no other.
+void RefuseOtherSpectrometers(const Recordset& rs, const StoredPlace& at, std::string_view column, int stored,
+                              int own, std::string_view kind) {
+    if (stored == own) return;
+    RefuseStoredValueAt(rs.Get(column), at, column,
+                      "is not the " + StrNoBlank(own) + " " + std::string(kind) +
+                          " spectrometers the settings file configures this program for");
 }
 
 void LoadRunOptions(Database& db, RunOptionGlobals& g) {
@@ -216,43 +214,41 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
     if (rs.RecordCount() != 1)
         throw RunRefusal{"Table Run in " + Files.RunFileName + " has " + StrNoBlank(static_cast<int>(rs.RecordCount())) +
                          " rows; a run has exactly one"};
+    const StoredPlace at{"Run", 0, Files.RunFileName};
+    const std::int16_t ownFixed = g.Settings.NumberOfFixedSpecs, ownTunable = g.Settings.NumberOfTunableSpecs;
     std::optional<double> storedNominal;
-    std::string storedNominalText;
     ForEachColumnInFile(g, [&](const RunOptionColumn& c, auto* field) {
         using T = std::remove_pointer_t<decltype(field)>;
-        try {
-            if constexpr (std::is_same_v<T, bool>) {
-                *field = rs.Integer(c.Column) != 0;
-            } else if constexpr (std::is_same_v<T, std::int16_t>) {
-                *field = rs.Integer(c.Column);
-            } else if constexpr (std::is_same_v<T, float>) {
-                if (c.Column == kNominalBeam) {
-                    storedNominalText = StoredValueText(rs, c.Column);
-                    try {
-                        storedNominal = rs.Single(c.Column);
-                    } catch (const DatabaseError&) {
-                    }
-                } else if (IsDefaultCondition(c.Column)) {
-                    try {
-                        *field = rs.Single(c.Column);
-                    } catch (const DatabaseError&) {
-                        SayNotTaken(c.Column, StoredValueText(rs, c.Column), "which is no number",
-                                    StrPlain(*field) + " is used");
-                    }
-                } else {
-                    *field = rs.Single(c.Column);
-                }
-            } else {
-                *field = rs.Text(c.Column);
-            }
-        } catch (const DatabaseError& e) {
-            RefuseUnreadable(rs, c.Column, e);
+        if constexpr (std::is_same_v<T, std::string>) {
+            *field = rs.Text(c.Column);
+        } else {
+            const StoredKind kind = std::is_same_v<T, float> ? StoredKind::Single : StoredKind::Whole;
+            const double value = StoredInRange(rs.Get(c.Column), at, c.Column, *c.Stored, kind);
+            if (c.Column == kNominalBeam)
+                storedNominal = value;
+            else if constexpr (std::is_same_v<T, bool>)
+                *field = value != 0;
+            else
+                *field = static_cast<T>(value);
         }
     });
-
-    if (g.Options.CorrectionFlag < 0 || g.Options.CorrectionFlag > 4)
-        throw RunRefusal{"Table Run in " + Files.RunFileName + " has a CorrectionFlag of " +
-                         StrNoBlank(static_cast<int>(g.Options.CorrectionFlag)) + ", outside 0 to 4"};
+    // Selections that are read only with another one: the phi(pz) equation
+    // with the absorption corrections past 6, the alpha factors with the
+    // alpha-factor corrections.
+    const auto refuseUnlisted = [&](std::string_view column, int value, const QuantityRange& list) {
+        if (!list.Holds(value))
+            RefuseStoredValueAt(rs.Get(column), at, column, "is not a selection " + list.RangeText());
+    };
+    if (g.Options.IABS > 6) refuseUnlisted("IPHI", g.Options.IPHI, quantity::kPhiRhoZSelection);
+    if (g.Options.CorrectionFlag >= 1 && g.Options.CorrectionFlag <= 3)
+        refuseUnlisted("EmpiricalAlphaFlag", g.Options.EmpiricalAlphaFlag, quantity::kEmpiricalAlphaSelection);
+    for (const RunOptionColumn& c : kRunOptionsColumns) {
+        if (!RunOptionsInFile(c)) continue;
+        if (c.Column == "NumberofFixedSpecs")
+            RefuseOtherSpectrometers(rs, at, c.Column, g.Settings.NumberOfFixedSpecs, ownFixed, "fixed");
+        else if (c.Column == "NumberofTunableSpecs")
+            RefuseOtherSpectrometers(rs, at, c.Column, g.Settings.NumberOfTunableSpecs, ownTunable, "tunable");
+    }
 
     // Background choices above 9 come from a version that numbered them
     // differently: they fall back to the default with the electron option on.
@@ -262,9 +258,9 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
     }
 
     if (RunOptionsInFile(kRunOptionsColumns[0])) {
-        g.Data.NominalBeam =
-            LoadNominalBeam(storedNominal, storedNominalText, g.Settings.FaradayCountsToCurrentFactor);
-        g.Data.StoredNominalBeam = storedNominal ? static_cast<float>(*storedNominal) : 0;
+        g.Data.NominalBeam = LoadNominalBeam(*storedNominal, StoredValueText(rs, kNominalBeam),
+                                             g.Settings.FaradayCountsToCurrentFactor);
+        g.Data.StoredNominalBeam = static_cast<float>(*storedNominal);
     }
     // A beam count time is sent: one the Count Times boxes could not hold (a
     // damaged run, or one written for another counter) keeps the program's

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "database/run_file_write.h"
 
@@ -45,6 +46,9 @@ struct RunOptionColumn {
     int TextSize;  // characters a text keeps in the file; 0 for numbers
     // The global the column holds, in the given holders.
     RunOptionField (*Global)(RunOptionGlobals&);
+    // The range a number is read through at load (never narrower than what
+    // any earlier version wrote); null for a text.
+    const QuantityRange* Stored = nullptr;
 };
 
 // Every column DataRun reads and writes, in its order.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/quantity_ranges.h"
 #include "database/engine.h"
 
 namespace tarvelin {
@@ -30,6 +31,31 @@ std::int32_t StoredLong(const Value& v, const StoredPlace& at, std::string_view 
 float StoredSingle(const Value& v, const StoredPlace& at, std::string_view column);
 double StoredDate(const Value& v, const StoredPlace& at, std::string_view column);
 double StoredDouble(const Value& v, const StoredPlace& at, std::string_view column);
+
+// A stored value the program cannot use: no number, not a whole number where
+// a whole one is needed, or outside the range it is read through. Its text
+// names the file, the table, the column and the value as stored.
+class StoredValueRefused : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// How a column's number is held once read: a whole number (a 16- or 32-bit
+// column, a selection or a count), or a single.
+enum class StoredKind { Whole, Single };
+
+// The one reader of a stored number through its range `read` (the range of
+// what any earlier version could write, never narrower): a value that is no
+// number (Null, a text, NaN), is not whole where `kind` is Whole, or lies
+// outside `read` (as a single holds it, for a Single) is refused as
+// "<file>: table <table>, column <column> holds <value>, which is not a
+// number between <low> and <high>".
+double StoredInRange(const Value& v, const StoredPlace& at, std::string_view column, const QuantityRange& read,
+                     StoredKind kind);
+// The same refusal for a value read as a number that is not the one the
+// program can use: "... holds <value>, which <why>".
+[[noreturn]] void RefuseStoredValueAt(const Value& v, const StoredPlace& at, std::string_view column,
+                                    std::string_view why);
 
 // Refuses, naming its record, the table, the file, the column and the value,
 // the first record of `table` whose key `column` (an Integer or Long column

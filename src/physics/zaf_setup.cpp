@@ -19,6 +19,7 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/repeated_work.h"
 #include "base/search.h"
 #include "base/settings.h"
@@ -38,10 +39,10 @@ namespace tarvelin {
 
 namespace {
 
-void RefuseOutOfRange(std::string_view title, std::string_view what, int value, int lo, int hi) {
-    if (value >= lo && value <= hi) return;
-    Fail(title, std::string(what) + " selection " + StrNoBlank(value) + " is out of range (" + StrNoBlank(lo) + " to " +
-                    StrNoBlank(hi) + ")");
+void RefuseOutOfRange(std::string_view title, std::string_view what, int value, const QuantityRange& list) {
+    if (list.Holds(value)) return;
+    Fail(title, std::string(what) + " selection " + StrNoBlank(value) + " is out of range (" + StrNoBlank(list.Low) +
+                    " to " + StrNoBlank(list.High) + ")");
 }
 
 std::string Quoted(const std::string& caption) { return "\"" + caption + "\""; }
@@ -54,14 +55,15 @@ void ZAFCheckSelections(std::string_view title) { ZAFCheckSelections(title, ZAFC
 
 void ZAFCheckSelections(std::string_view title, const ZAFSelections& o) {
     const VocabularyLists& v = Vocabularies;
-    RefuseOutOfRange(title, "The mean ionization potential", o.IMIP, 1, 9);
-    RefuseOutOfRange(title, "The backscatter coefficient", o.IBSC, 1, 4);
-    RefuseOutOfRange(title, "The stopping power", o.IZED, 1, 6);
-    RefuseOutOfRange(title, "The backscatter correction", o.IBKS, 0, 9);
-    RefuseOutOfRange(title, "The absorption correction", o.IABS, 1, 15);
-    RefuseOutOfRange(title, "The fluorescence correction", o.IFLU, 1, 4);
-    RefuseOutOfRange(title, "The electron fraction", o.IELC, 0, 1);
-    if (GaussianAbsorption(o.IABS)) RefuseOutOfRange(title, "The phi(pz) equation", o.IPHI, 1, 7);
+    using namespace quantity;
+    RefuseOutOfRange(title, "The mean ionization potential", o.IMIP, kMeanIonizationSelection);
+    RefuseOutOfRange(title, "The backscatter coefficient", o.IBSC, kBackscatterCoefficientSelection);
+    RefuseOutOfRange(title, "The stopping power", o.IZED, kStoppingPowerSelection);
+    RefuseOutOfRange(title, "The backscatter correction", o.IBKS, kBackscatterSelection);
+    RefuseOutOfRange(title, "The absorption correction", o.IABS, kAbsorptionSelection);
+    RefuseOutOfRange(title, "The fluorescence correction", o.IFLU, kFluorescenceSelection);
+    RefuseOutOfRange(title, "The electron fraction", o.IELC, kElectronFractionSelection);
+    if (GaussianAbsorption(o.IABS)) RefuseOutOfRange(title, "The phi(pz) equation", o.IPHI, kPhiRhoZSelection);
 
     if (o.IZED == 3) {
         Fail(title, "The stopping power " + Quoted(v.IZEDNames[3]) +

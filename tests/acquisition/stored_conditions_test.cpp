@@ -179,23 +179,25 @@ TEST_F(StoredConditions, ACombinedChannelTheInstrumentCannotBeSetToIsRefusedByNa
 }
 
 // The run's default conditions load as stored, and a sample made at them is
-// refused by name when acquired; one that is no number leaves the program's
-// own, and a nominal beam that is no beam current loads as not measured:
-// neither blocks the acquisition.
+// refused by name when acquired; a nominal beam that is no beam current
+// loads as not measured and does not block the acquisition. One that is no
+// number is refused as the run's options load, naming the file, the table,
+// the column and the value, and changes nothing.
 TEST_F(StoredConditions, RunOptionsLoadAsStoredOrNotMeasuredAndOnlyASampleMadeAtUnsendableOnesIsRefused) {
     const struct Case {
         const char* sql;
         const char* refused;
+        const char* atLoad = "";  // the column the load refuses
     } cases[] = {
         {"UPDATE Run SET DefaultKilovolts = 150",
          "holds kilovolts 150 kV, which the instrument cannot be set to (must be between 1 and 100)"},
         {"UPDATE Run SET DefaultBeamCurrent = 0.05",
          "holds beam current 0.05 nA, which the instrument cannot be set to (must be between 0.1 and 1000)"},
-        {"UPDATE Run SET DefaultKilovolts = NULL", ""},
-        {"UPDATE Run SET DefaultBeamSize = 'nan'", ""},
-        {"UPDATE Run SET NominalBeam = NULL", ""},
-        {"UPDATE Run SET NominalBeam = 'nan'", ""},
-        {"UPDATE Run SET NominalBeam = 9e39", ""},
+        {"UPDATE Run SET DefaultKilovolts = NULL", "", "DefaultKilovolts"},
+        {"UPDATE Run SET DefaultBeamSize = 'nan'", "", "DefaultBeamSize"},
+        {"UPDATE Run SET NominalBeam = NULL", "", "NominalBeam"},
+        {"UPDATE Run SET NominalBeam = 'nan'", "", "NominalBeam"},
+        {"UPDATE Run SET NominalBeam = 9e39", "", "NominalBeam"},
         {"UPDATE Run SET NominalBeam = -20", ""},
     };
     for (const Case& c : cases) {
@@ -206,6 +208,19 @@ TEST_F(StoredConditions, RunOptionsLoadAsStoredOrNotMeasuredAndOnlyASampleMadeAt
         ProgramData.NominalBeam = 20;
         DataRun(2);
         AlterFile(c.sql);
+        if (*c.atLoad) {
+            op().boxes.clear();
+            EXPECT_THROW(DataRun(1), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text.rfind(Files.RunFileName + ": table Run, column " + c.atLoad + " holds ", 0),
+                      0u)
+                << op().boxes[0].text;
+            EXPECT_EQ(Settings.DefaultKiloVolts, 15);
+            EXPECT_EQ(Settings.DefaultBeamSize, 1);
+            EXPECT_EQ(ProgramData.NominalBeam, 20);
+            op().boxes.clear();
+            continue;
+        }
         DataRun(1);
         // A new sample takes the run's conditions.
         SampleRecord s = Sample(2, "New");

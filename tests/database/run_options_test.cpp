@@ -34,9 +34,18 @@ Held Distinct(const RunOptionColumn& c, int i, int pass) {
     switch (c.Kind) {
         case RunOptionKind::Flag: return (i + pass) % 2 == 0;
         // The loader folds background choices above 9 back to the default.
-        case RunOptionKind::Integer:
-            if (c.Column == "CorrectionFlag") return static_cast<std::int16_t>(pass);  // 0 to 4 only
-            return static_cast<std::int16_t>(c.Column == "IBKS" ? 5 + pass : 10 + i + 100 * pass);
+        case RunOptionKind::Integer: {
+            // The spectrometers are the settings file's, in every run.
+            if (c.Column == "NumberofFixedSpecs") return std::int16_t{1};
+            if (c.Column == "NumberofTunableSpecs") return std::int16_t{4};
+            // Read only beside another selection, from the same list.
+            if (c.Column == "IPHI" || c.Column == "EmpiricalAlphaFlag") return static_cast<std::int16_t>(1 + pass);
+            if (c.Column == "IBKS") return static_cast<std::int16_t>(5 + pass);
+            // A selection lies in its list.
+            const QuantityRange& r = *c.Stored;
+            if (r.High - r.Low < 1000) return static_cast<std::int16_t>(r.Low + (i + pass) % int(r.High - r.Low + 1));
+            return static_cast<std::int16_t>(10 + i + 100 * pass);
+        }
         case RunOptionKind::Single: return 0.25f + static_cast<float>(i + pass);
         case RunOptionKind::Text: return "T" + std::to_string(i) + "/" + std::to_string(pass);
     }
@@ -235,9 +244,9 @@ TEST_F(RunOptionsTest, ABeamCountTimeTheBoxesCannotHoldIsNotTaken) {
 
 // The nominal beam is the reference the run was normalised to: any beam
 // current is loaded as stored, beyond what a measurement takes included. One
-// that is no number or below 0 was never measured: it loads as not measured
-// (0), so that the next acquisition asks for it, with one line in the log
-// naming the file; nothing is refused.
+// below 0, or past a single once converted, was never measured: it loads as
+// not measured (0), so that the next acquisition asks for it, with one line
+// in the log naming the file.
 TEST_F(RunOptionsTest, ANominalBeamThatIsNoBeamCurrentLoadsAsNotMeasured) {
     const struct Case {
         const char* stored;  // SQL
@@ -246,12 +255,7 @@ TEST_F(RunOptionsTest, ANominalBeamThatIsNoBeamCurrentLoadsAsNotMeasured) {
         float loaded;
         const char* said;  // the log's reason, empty when taken as stored
     } cases[] = {
-        {"NULL", "nA", 1, 0, "Null, which is no number"},
-        {"'nan'", "nA", 1, 0, "\"nan\", which is no number"},
-        {"'NaN'", "nA", 100, 0, "\"NaN\", which is no number"},
-        {"1e308", "nA", 1, 0, "1E+308, which is no number"},
-        {"9e39", "nA", 1, 0, "9E+39, which is no number"},
-        {"3e38", "nA", 0.001f, 0, "3E+38, which is no number"},  // past a single once converted
+        {"3e38", "nA", 0.001f, 0, "3E+38, which is no beam current"},  // past a single once converted
         {"-30", "nA", 1, 0, "-30, which is no beam current"},
         {"-0.25", "nA", 1, 0, "-.25, which is no beam current"},
         {"-3000", "cps", 100, 0, "-3000, which is no beam current"},
@@ -262,6 +266,7 @@ TEST_F(RunOptionsTest, ANominalBeamThatIsNoBeamCurrentLoadsAsNotMeasured) {
         {"20000", "nA", 1, 20000, ""},
         {"150000", "nA", 100, 1500, ""},  // kept, once converted
         {"2e8", "cps", 1, 2e8f, ""},
+        {"3.4028234e38", "cps", 1, 3.4028234e38f, ""},  // the largest single
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " " + std::to_string(c.factor));
@@ -295,47 +300,111 @@ TEST_F(RunOptionsTest, ANominalBeamThatIsNoBeamCurrentLoadsAsNotMeasured) {
     }
 }
 
-// The conditions new samples start from load as stored, those the
-// instrument cannot be set to included (a sample made at them is refused by
-// name when it is acquired); one that is no number keeps the program's own,
-// said once in the log.
-TEST_F(RunOptionsTest, DefaultConditionsLoadAsStoredOrKeepTheProgramsOwnWhenNoNumber) {
-    using PS = ProgramSettings;
+// A stored number the program cannot use is refused by the load, naming the
+// file, the table, the column and the value, in one box: no option changes,
+// nothing is logged. Each of the program's own limits is taken.
+TEST_F(RunOptionsTest, AValueThatCannotBeUsedIsRefusedNamingItsPlace) {
     const struct Case {
         const char* column;
-        float PS::*global;
         const char* stored;  // SQL
-        float loaded;
-        const char* said;  // after "has a <column> of ", empty when taken as stored
+        const char* shown;   // as the refusal shows it; empty when taken
+        const char* why;
     } cases[] = {
-        {"DefaultKilovolts", &PS::DefaultKiloVolts, "150", 150, ""},
-        {"DefaultKilovolts", &PS::DefaultKiloVolts, "0", 0, ""},
-        {"DefaultKilovolts", &PS::DefaultKiloVolts, "NULL", 15, "Null, which is no number; 15 is used"},
-        {"DefaultBeamCurrent", &PS::DefaultBeamCurrent, "-20", -20, ""},
-        {"DefaultBeamCurrent", &PS::DefaultBeamCurrent, "1500", 1500, ""},
-        {"DefaultBeamCurrent", &PS::DefaultBeamCurrent, "'nan'", 30, "\"nan\", which is no number; 30 is used"},
-        {"DefaultTakeOff", &PS::DefaultTakeOff, "9e39", 40, "9E+39, which is no number; 40 is used"},
-        {"DefaultBeamSize", &PS::DefaultBeamSize, "600", 600, ""},
-        {"DefaultBeamSize", &PS::DefaultBeamSize, "1e308", 2.5f, "1E+308, which is no number; 2.5 is used"},
+        {"NominalBeam", "NULL", "Null", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"NominalBeam", "'nan'", "\"nan\"", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"NominalBeam", "''", "\"\"", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"NominalBeam", "'abc'", "\"abc\"", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"NominalBeam", "1e308", "1E+308", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"NominalBeam", "9e39", "9E+39", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"DefaultKilovolts", "NULL", "Null", "is not a number between 0 and 3.402823E+38 kV"},
+        {"DefaultKilovolts", "-1", "-1", "is not a number between 0 and 3.402823E+38 kV"},
+        {"DefaultKilovolts", "150", "", ""},
+        {"DefaultKilovolts", "0", "", ""},
+        {"DefaultTakeOff", "9e39", "9E+39", "is not a number at least 0 and less than 180 degrees"},
+        {"DefaultTakeOff", "180", "180", "is not a number at least 0 and less than 180 degrees"},
+        {"DefaultTakeOff", "0", "", ""},
+        {"DefaultBeamCurrent", "'nan'", "\"nan\"", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"DefaultBeamCurrent", "-20", "", ""},
+        {"DefaultBeamSize", "1e308", "1E+308", "is not a number between -3.402823E+38 and 3.402823E+38"},
+        {"DefaultBeamSize", "600", "", ""},
+        {"UseDriftFlag", "NULL", "Null", "is not a whole number between -32768 and 32767"},
+        {"UseDriftFlag", "0.5", ".5", "is not a whole number between -32768 and 32767"},
+        {"IABS", "-1", "-1", "is not a whole number between 1 and 15"},
+        {"IABS", "16", "16", "is not a whole number between 1 and 15"},
+        {"IABS", "15", "", ""},
+        {"IZAF", "11", "11", "is not a whole number between 0 and 10"},
+        {"IZAF", "0", "", ""},
+        {"MACTypeFlag", "0", "0", "is not a whole number between 1 and 5"},
+        {"CorrectionFlag", "5", "5", "is not a whole number between 0 and 4"},
+        {"IBKS", "-1", "-1", "is not a whole number between 0 and 32767"},
+        {"FaradayCountsToCurrentFactor", "-2", "-2", "is not a number between 0 and 3.402823E+38"},
+        {"NumberofFixedSpecs", "2.5", "2.5", "is not a whole number between 0 and 9"},
+        {"NumberofFixedSpecs", "-1", "-1", "is not a whole number between 0 and 9"},
+        {"NumberofFixedSpecs", "'abc'", "\"abc\"", "is not a whole number between 0 and 9"},
+        {"NumberofFixedSpecs", "2", "2",
+         "is not the 1 fixed spectrometers the settings file configures this program for"},
+        {"NumberofFixedSpecs", "1.0", "", ""},
+        {"NumberofTunableSpecs", "7", "7", "is not a whole number between 0 and 6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + c.stored);
-        OpenRun(ProgramData.ProgramVersion, "DEFAULTS" + std::to_string(&c - cases) + ".MDB");
-        Settings.DefaultKiloVolts = 15;
-        Settings.DefaultBeamCurrent = 30;
-        Settings.DefaultTakeOff = 40;
-        Settings.DefaultBeamSize = 2.5f;
+        OpenRun(ProgramData.ProgramVersion, "REFUSED" + std::to_string(&c - cases) + ".MDB");
+        Settings.NumberOfFixedSpecs = 1;
+        Settings.NumberOfTunableSpecs = 4;
+        RunOptions.UseDriftFlag = true;
         DataRun(2);
         AlterFile("UPDATE Run SET " + std::string(c.column) + " = " + c.stored);
+        RunOptions.UseDriftFlag = false;
+        const auto before = Snapshot();
         Log.LogBuffer.clear();
-        DataRun(1);
-        EXPECT_EQ(Settings.*c.global, c.loaded);
-        EXPECT_TRUE(op().boxes.empty());
-        if (*c.said == 0)
-            EXPECT_EQ(Log.LogBuffer, "");
-        else
-            EXPECT_EQ(Log.LogBuffer,
-                      "Table Run in " + Files.RunFileName + " has a " + c.column + " of " + c.said + "\r\n");
+        op().boxes.clear();
+        if (*c.shown == 0) {
+            DataRun(1);
+            EXPECT_TRUE(op().boxes.empty());
+            EXPECT_TRUE(RunOptions.UseDriftFlag);
+            continue;
+        }
+        EXPECT_THROW(DataRun(1), Abort);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Log.LogBuffer, "");
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "DataRun");
+        EXPECT_EQ(op().boxes[0].text, Files.RunFileName + ": table Run, column " + c.column + " holds " + c.shown +
+                                          ", which " + c.why);
+    }
+}
+
+// The phi(pz) equation is read only with the absorption corrections past 6,
+// and the alpha factors only with the alpha-factor corrections: elsewhere
+// any value an earlier version left there opens.
+TEST_F(RunOptionsTest, ASelectionIsHeldToItsListWhereItIsUsed) {
+    const struct Case {
+        int IABS, IPHI, CorrectionFlag, EmpiricalAlphaFlag;
+        const char* refused;  // the column, empty when taken
+    } cases[] = {
+        {7, 0, 0, 0, "IPHI"}, {7, 8, 0, 0, "IPHI"}, {7, 7, 0, 0, ""}, {6, 0, 0, 0, ""},
+        {1, 1, 1, 0, "EmpiricalAlphaFlag"}, {1, 1, 3, 3, "EmpiricalAlphaFlag"}, {1, 1, 2, 2, ""}, {1, 1, 4, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.IABS << " " << c.IPHI << " " << c.CorrectionFlag << " "
+                                        << c.EmpiricalAlphaFlag);
+        DataRun(2);
+        SetColumns({{"IABS", c.IABS},
+                    {"IPHI", c.IPHI},
+                    {"CorrectionFlag", c.CorrectionFlag},
+                    {"EmpiricalAlphaFlag", c.EmpiricalAlphaFlag}});
+        op().boxes.clear();
+        if (*c.refused == 0) {
+            DataRun(1);
+            EXPECT_EQ(RunOptions.IPHI, c.IPHI);
+            EXPECT_EQ(RunOptions.EmpiricalAlphaFlag, c.EmpiricalAlphaFlag);
+            continue;
+        }
+        EXPECT_THROW(DataRun(1), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_NE(op().boxes[0].text.find(Files.RunFileName + ": table Run, column " + c.refused + " holds "),
+                  std::string::npos)
+            << op().boxes[0].text;
     }
 }
 
@@ -433,9 +502,9 @@ TEST_F(RunOptionsTest, AFailedLoadKeepsEveryOptionAndShowsOneBox) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "DataRun");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Stop);
-    EXPECT_EQ(op().boxes[0].text, "Table Run in " + Files.RunFileName +
-                                      " has UseDriftFlag Null, which cannot be read: Invalid use of Null in field "
-                                      "UseDriftFlag");
+    EXPECT_EQ(op().boxes[0].text, Files.RunFileName +
+                                      ": table Run, column UseDriftFlag holds Null, which is not a whole number "
+                                      "between -32768 and 32767");
 
     OpenFile(false).Execute("DELETE FROM Run");
     EXPECT_THROW(DataRun(1), Abort);

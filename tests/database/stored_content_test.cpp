@@ -122,9 +122,9 @@ TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
          "Table Sample in F has a sample row outside 1 to 2000 (sample 7 Basalt glass BCR-2, row 2001)"},
         {{"INSERT INTO Run SELECT * FROM Run"}, Load::Run, "DataRun", "Table Run in F has 2 rows; a run has exactly one"},
         {{"UPDATE Run SET CorrectionFlag = 5"}, Load::Run, "DataRun",
-         "Table Run in F has a CorrectionFlag of 5, outside 0 to 4"},
+         "F: table Run, column CorrectionFlag holds 5, which is not a whole number between 0 and 4"},
         {{"UPDATE Run SET CorrectionFlag = -1"}, Load::Run, "DataRun",
-         "Table Run in F has a CorrectionFlag of -1, outside 0 to 4"},
+         "F: table Run, column CorrectionFlag holds -1, which is not a whole number between 0 and 4"},
         {{"DROP INDEX \"Sample Rows\""}, Load::Sample, "DataGetMDBSampleOnly",
          "Sample Rows isn't an index of table Sample in F."},
     };
@@ -139,7 +139,7 @@ TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
         EXPECT_THROW(load[static_cast<int>(c.load)](), Abort);
         ASSERT_EQ(op().boxes.size(), 1u);
         std::string expected = c.text;
-        expected.replace(expected.find(" F"), 2, " " + Files.RunFileName);
+        expected.replace(expected.rfind("F:", 0) == 0 ? 0 : expected.find(" F") + 1, 1, Files.RunFileName);
         EXPECT_EQ(LastBox().title, c.title);
         EXPECT_EQ(LastBox().text, expected);
     }

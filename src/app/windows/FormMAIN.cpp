@@ -114,7 +114,7 @@ void OpenCommand(std::string_view title, F&& command) {
         try {
             command();
         } catch (const Abort&) {
-            InitData();
+            TarvFormReturnToNoRun();
         }
         TarvFormUpdateForm();
     });
