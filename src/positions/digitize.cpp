@@ -409,7 +409,7 @@ bool StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& po
     const std::int16_t row = DigitizeCheckSample(context.view);
     long number = LastPointNumber(context.view);
     std::vector<PositionGridRow> rows;
-    ProgressPace pace;
+    HumanPace pace;
     for (long k = 0; k < count;) {
         {
             PositionPointBatch batch;
@@ -420,7 +420,7 @@ bool StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& po
                     PositionAddPosition(row, n, p);
                     rows.push_back(PositionGridText(n, p));
                     ++k;
-                } while (k < count && !pace.Due());
+                } while (k < count && !pace.Offer());
             } catch (...) {
                 // What was added before the refusal is kept: the grid shows it.
                 batch.End();
