@@ -135,6 +135,15 @@ TarvGraph::TarvGraph(QWidget* parent) : QCustomPlot(parent) {
     yTicker_.reset(new Ticker(yAxis));
     xAxis->setTicker(xTicker_);
     yAxis->setTicker(yTicker_);
+    // The legend stands in a row of its own under the axes, its entries side
+    // by side, never over the data (a totals line runs along the top).
+    if (axisRect()->insetLayout()->take(legend)) {
+        axisRect()->insetLayout()->simplify();
+        plotLayout()->addElement(plotLayout()->rowCount(), 0, legend);
+        plotLayout()->setRowStretchFactor(plotLayout()->rowCount() - 1, 0.001);
+        legend->setFillOrder(QCPLegend::foColumnsFirst);
+        legend->setMargins(QMargins(4, 2, 4, 2));
+    }
 }
 
 QSize TarvGraph::minimumSizeHint() const {
