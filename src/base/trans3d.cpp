@@ -155,7 +155,7 @@ void Trans3dRefuseNoTriangle(std::string_view title, const Trans3dPoints& points
     case Trans3dLayout::Thin:
         Fail(title, "The three points of " + what + " make too thin a triangle: an error of 1 um in finding one of "
                     "them again would move a position one span of the set away (" +
-                    Trim(MiscAutoFormat(static_cast<float>(Trans3dMeasureTriangle(points).Span))) +
+                    StrPlain(static_cast<float>(Trans3dMeasureTriangle(points).Span)) +
                     " stage units) by " + FormatNumber(Trans3dMovedPerRelocationError(points), "0") +
                     " um, where at most " + FormatNumber(kTrans3dMostMovedPerMicron, "0") +
                     " um is trusted. Choose points further apart and further from one line");

@@ -157,7 +157,7 @@ TEST_F(CountTimesTest, ThePeakCenterWindowRefusesAPreScanItsPeakingTimesCannotCo
     const test::Restore<CurrentParameterArrays> current{CurrentParameters};
     const test::Restore<PeakWindowState> window{PeakWindow};
     ProgramData.MinimumCountTime = 0.1f;
-    Store(*Sample(2, 2, 1));
+    const std::int16_t row = Store(*Sample(2, 2, 1));
     struct Case {
         bool preScan;
         std::vector<std::int16_t> channels;
@@ -180,7 +180,9 @@ TEST_F(CountTimesTest, ThePeakCenterWindowRefusesAPreScanItsPeakingTimesCannotCo
         RunOptions.PeakCenterPreScanFlag = false;
         RunOptions.PeakCenterMethodFlag = 0;
         DataRun(2);
-        PeakLoad();
+        // The sample the window loaded (the run's last unknown), with the
+        // program's current peaking times.
+        PeakWindow.PeakSampleRecord = *Load(row);
         CurrentParameters.CurPeakCountTime[1] = c.si;
         CurrentParameters.CurPeakCountTime[2] = c.fe;
         op().boxes.clear();

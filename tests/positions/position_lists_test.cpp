@@ -414,6 +414,11 @@ std::vector<PositionGridRow> FreshGrid(std::int16_t row) {
 // program's write and a restart it equals a fresh read, with no flag set by
 // the writer; with nothing changed it is not read again.
 TEST_F(PositionListsTest, TheGridShowsTheCurrentSamplesPointsAsTheFileHoldsThem) {
+    FiducialPoints mount{};
+    mount[2][1] = 1000;
+    mount[3][2] = 1000;
+    std::string description = "Mount";
+    PositionFiducial(2, 3, description, mount);
     AddSample(1, 2, 1, "Basalt", {Point(100, 200), Point(300, 400, 5)}, 3);
     AddSample(2, 2, 2, "Gabbro", {Point(-7, 8)}, 0);
     PositionLoad(view);
