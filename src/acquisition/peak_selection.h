@@ -33,8 +33,13 @@ inline bool PeakChannelCounted(std::int16_t chan, const SampleRecord& sample) {
 // Whether the pre-scan before the search scans channel `chan`: one the
 // search counts, on a tunable spectrometer, whose acquisition is not
 // disabled. The operator picks start positions on these scans only.
+// PreScanScans is the half that does not depend on the selection: what the
+// Peak Center window asks of the channels it is about to select.
+inline bool PreScanScans(std::int16_t chan, const SampleRecord& sample) {
+    return sample.Motor[chan] > 0 && !AcquisitionDisabled(sample, chan);
+}
 inline bool PreScanChannelCounted(std::int16_t chan, const SampleRecord& sample) {
-    return sample.Motor[chan] > 0 && !AcquisitionDisabled(sample, chan) && PeakChannelCounted(chan, sample);
+    return PreScanScans(chan, sample) && PeakChannelCounted(chan, sample);
 }
 
 }  // namespace tarvelin

@@ -1,5 +1,8 @@
 #include "acquisition/peak_window.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/crystal_positions.h"
@@ -7,6 +10,7 @@
 #include "acquisition/moves.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
+#include "acquisition/start_check.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
@@ -64,7 +68,16 @@ void PeakLoad() {
     });
 }
 
-void PeakSave(int method, bool preScan, bool moveToOnPeaks) {
+void PeakSave(int method, bool preScan, bool moveToOnPeaks, const std::vector<std::int16_t>& channels) {
+    if (preScan) {
+        // The times the start counts: the current parameters', as the peak
+        // centre takes them into the sample it peaks on.
+        const auto next = std::make_unique<SampleRecord>(PeakWindow.PeakSampleRecord);
+        CurrentUpdateSample(CurrentUpdateMode::CountTimes, *next);
+        for (const std::int16_t c : channels)
+            if (c >= 1 && c <= std::min<int>(next->AnalyzedChannelCount, MAXCHAN) && PreScanScans(c, *next))
+                PreScanCheckChannel("PeakSave", *next, c);
+    }
     const SaveScope scope;
     RunOptions.PeakCenterMethodFlag = static_cast<std::int16_t>(method);
     RunOptions.PeakCenterPreScanFlag = preScan;

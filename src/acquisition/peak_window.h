@@ -30,8 +30,11 @@ inline PeakWindowState PeakWindow;
 // Fills the window's state; refusals are shown titled "PeakLoad" (Abort).
 void PeakLoad();
 // OK: the method and pre-scan option into the run options (saved), the move
-// option for the session.
-void PeakSave(int method, bool preScan, bool moveToOnPeaks);
+// option for the session. With the pre-scan ticked, each of `channels` (the
+// channels about to be selected) the pre-scan would scan must have a peaking
+// time it can count, as the peak centre's start asks: refused otherwise,
+// with nothing stored.
+void PeakSave(int method, bool preScan, bool moveToOnPeaks, const std::vector<std::int16_t>& channels);
 // OK: the selection from the channels of the selected items.
 void PeakLoadFlags(const std::vector<std::int16_t>& channels);
 // Moves the selected channels' spectrometers to their on-peak positions and

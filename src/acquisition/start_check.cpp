@@ -103,6 +103,11 @@ std::string PreScanRefusalText(const SampleRecord& sample, int c, float peakingT
            InterfaceCountsLimitText(!(time > ProgramData.MaximumCountTime));
 }
 
+void PreScanCheckChannel(std::string_view title, const SampleRecord& sample, int c, std::string_view named) {
+    if (!PreScanCounts(sample.LastPeakCountTime[c]))
+        StartCheckRefuse(title, sample, named, PreScanRefusalText(sample, c, sample.LastPeakCountTime[c]));
+}
+
 float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts) {
     switch (counts) {
         case StartCounts::PeakCenter: return sample.LastPeakCountTime[c];
@@ -157,8 +162,7 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
                                          " (must be " + MiscMotorTravelText(m) + ")");
         }
         if (counts == StartCounts::PreScan) {
-            if (!PreScanCounts(sample.LastPeakCountTime[c]))
-                StartCheckRefuse(title, sample, named, PreScanRefusalText(sample, c, sample.LastPeakCountTime[c]));
+            PreScanCheckChannel(title, sample, c, named);
             continue;
         }
         const float time = ScanCountTime(sample, c, counts);

@@ -42,6 +42,11 @@ bool PreScanCounts(float peakingTime);
 // `c` of `sample`: "Fe ka Peaking count time 0.2 s counts 0.05 s on each
 // point of the peak scan, less than the interface counts (at least 0.1 s)".
 std::string PreScanRefusalText(const SampleRecord& sample, int c, float peakingTime);
+// Refuses, titled `title` (an exclamation, Abort), channel `c` of `sample`
+// when the pre-scan could not count its peaking time: the start's check of
+// each channel it scans, and the Peak Center window's when the pre-scan is
+// ticked. `named` as for ActivityStartCheck.
+void PreScanCheckChannel(std::string_view title, const SampleRecord& sample, int c, std::string_view named = {});
 
 // The time one count of channel `c` takes in a scan `counts` names (not the
 // on- and off-peak counts of a line, which CountOf owns).

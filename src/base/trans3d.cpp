@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/errors.h"
@@ -64,6 +65,7 @@ Trans3dTriangleMeasure Trans3dMeasureTriangle(const Trans3dPoints& points) {
     Trans3dTriangleMeasure m;
     const double longest = std::sqrt(std::max({SquaredLength(a), SquaredLength(b), SquaredLength(c)}));
     m.Coinciding = SquaredLength(a) == 0.0 || SquaredLength(b) == 0.0 || SquaredLength(c) == 0.0;
+    m.Span = longest;
     if (!m.Coinciding) m.Height = std::sqrt(SquaredLength(n)) / longest;
     // What single-precision coordinates can tell. Each coordinate is held as
     // a single, within half a unit in its last place of the value typed or
@@ -92,6 +94,34 @@ Trans3dTriangleMeasure Trans3dMeasureTriangle(const Trans3dPoints& points) {
     return m;
 }
 
+namespace {
+
+double MovedPerRelocationError(const Trans3dTriangleMeasure& m) {
+    if (m.Coinciding || !(m.Height > 0.0)) return std::numeric_limits<double>::infinity();
+    return 1.0 / 3.0 + m.Span / m.Height;
+}
+
+}  // namespace
+
+double Trans3dMovedPerRelocationError(const Trans3dPoints& points) {
+    // The transform carries the old triangle's edges a, b and normal n onto
+    // the new ones (Trans3dCalculateMatrixVector), so within the set's plane
+    // it is the affine map that takes each old point P_j onto its new place
+    // P'_j: a position p goes to sum over j of lambda_j(p) P'_j, lambda_j
+    // being p's barycentric coordinates in the old triangle. An error d in
+    // finding P'_j again moves p by lambda_j(p) d. lambda_j is 1 at P_j, 0
+    // along the opposite side and changes by 1 / h_j per unit of distance,
+    // h_j being the triangle's height over that side; at the centroid it is
+    // 1/3. A position at distance D from the centroid therefore moves by at
+    // most (1/3 + D / h_j) |d|, reached straight across that side. The
+    // worst point is the one of least height h (twice the area over the
+    // longest side, Trans3dMeasureTriangle), and D is taken as the set's
+    // span s (its longest side): 1/3 + s / h per unit of error, a ratio of
+    // lengths in any one unit (Coxeter, Introduction to Geometry, 2nd ed.,
+    // section 13.7, for barycentric coordinates as ratios of areas).
+    return MovedPerRelocationError(Trans3dMeasureTriangle(points));
+}
+
 Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points) {
     const Trans3dTriangleMeasure m = Trans3dMeasureTriangle(points);
     if (m.Coinciding) return Trans3dLayout::Coinciding;
@@ -99,6 +129,9 @@ Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points) {
     // line carries every position of the set wrongly, by far more than the
     // rounding itself.
     if (!(m.Height >= m.LeastHeight)) return Trans3dLayout::InLine;
+    // A mark is found again only to within a micrometre or so: a thin
+    // triangle turns that into millimetres at the set's far positions.
+    if (!(MovedPerRelocationError(m) <= kTrans3dMostMovedPerMicron)) return Trans3dLayout::Thin;
     return Trans3dLayout::Triangle;
 }
 
@@ -119,6 +152,13 @@ void Trans3dRefuseNoTriangle(std::string_view title, const Trans3dPoints& points
                            : std::string();
         Fail(title, "The three points of " + what + " lie in one line" + std::string(need) + narrow);
     }
+    case Trans3dLayout::Thin:
+        Fail(title, "The three points of " + what + " make too thin a triangle: an error of 1 um in finding one of "
+                    "them again would move a position one span of the set away (" +
+                    StrPlain(static_cast<float>(Trans3dMeasureTriangle(points).Span)) +
+                    " stage units) by " + FormatNumber(Trans3dMovedPerRelocationError(points), "0") +
+                    " um, where at most " + FormatNumber(kTrans3dMostMovedPerMicron, "0") +
+                    " um is trusted. Choose points further apart and further from one line");
     }
 }
 

@@ -28,18 +28,33 @@ struct Trans3dTriangleMeasure {
     bool Coinciding = true;  // two or more of the points at one place
     double Height = 0.0;
     double LeastHeight = 0.0;
+    double Span = 0.0;  // the longest distance between two of the points
 };
 Trans3dTriangleMeasure Trans3dMeasureTriangle(const Trans3dPoints& points);
+
+// The most a position may move, in µm, for each µm of error in finding one
+// of the three points again, measured one span of the set away from them.
+inline constexpr double kTrans3dMostMovedPerMicron = 25.0;
+// How far a position one span of the set away from the three points' centre
+// moves for each unit of error in finding any one of the points again (the
+// worst point, the worst direction): a pure ratio, the same in any stage
+// unit. Infinite for points at one place or in one line. The reasoning is at
+// its definition.
+double Trans3dMovedPerRelocationError(const Trans3dPoints& points);
+
 // How three points lie: apart (a triangle), two or more of them at one
-// place, or in one line within what their coordinates can tell (a triangle
-// lower than its least height): the one predicate every check of fiducial
+// place, in one line within what their coordinates can tell (a triangle
+// lower than its least height), or so thin that an error of 1 µm in finding
+// one of them again moves positions one span away by more than
+// kTrans3dMostMovedPerMicron: the one predicate every check of fiducial
 // points and the transform itself use.
-enum class Trans3dLayout { Triangle, Coinciding, InLine };
+enum class Trans3dLayout { Triangle, Coinciding, InLine, Thin };
 Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points);
-// Refuses, titled `title`, three points that make no triangle, naming them
-// as `what` ("fiducial set 3"): "The three points of fiducial set 3
-// coincide..." or "...lie in one line..." with the triangle's height and
-// the least one needed.
+// Refuses, titled `title`, three points that make no triangle a transform
+// can trust, naming them as `what` ("fiducial set 3"): "...are the same
+// point...", "...lie in one line..." with the triangle's height and the
+// least one needed, or, for a thin triangle, how far a 1 µm error in finding
+// one of them again moves a position one span away.
 void Trans3dRefuseNoTriangle(std::string_view title, const Trans3dPoints& points, const std::string& what);
 
 // The transform from the old points to the new ones, with its log lines.

@@ -133,10 +133,13 @@ std::string RangeEndText(double v) {
 
 std::string TypedBox::RangeText() const {
     if (!Range.empty()) return Range;
-    // An end at the largest single is stated as a single writes it: a
-    // number beyond it is refused too, and the refusal says where it ends.
+    // An end at the largest single is stated, as an operator reads it, to
+    // two figures: a number beyond it is refused too, and the refusal says
+    // where it ends.
     constexpr double most = std::numeric_limits<float>::max();
-    const auto end = [](double v) { return std::fabs(v) == most ? StrPlain(static_cast<float>(v)) : RangeEndText(v); };
+    const auto end = [](double v) {
+        return std::fabs(v) == most ? std::string(v < 0 ? "-" : "") + "3.4E+38" : RangeEndText(v);
+    };
     const std::string low = end(Low), high = end(High);
     // A count rounded to whole: its ends lie half a unit out.
     const bool halves = std::fabs(Low - std::floor(Low) - 0.5) < 1e-9 && std::fabs(High - std::floor(High) - 0.5) < 1e-9;

@@ -282,6 +282,10 @@ void PositionReportUnownedPoints(Database& db, std::string_view title) {
     if (shown.insert(text).second) Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
 }
 
+std::uint64_t PositionDatabaseChangeCount() {
+    return RunTimeGuard("PositionDatabaseChangeCount", [] { return PositionOpenDatabase(true).ChangeCount(); });
+}
+
 Database PositionOpenDatabase(bool readOnly) {
     return Database::Open(PositionDatabaseFileName(), ProgramData.PositionDatabaseExclusive, readOnly);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The position database POSITION.MDB: the instrument's library of stage
 // positions, independent of any run. Its tables, its creation and the
 // in-place upgrade of files made by older versions.
@@ -27,6 +28,9 @@ const std::string& PositionDatabaseFileName();
 
 // Opens the position database with the program's exclusive option.
 Database PositionOpenDatabase(bool readOnly);
+// The position database's change count (Database::ChangeCount): a copy of
+// what it holds, read under this count, is current while the count stays.
+std::uint64_t PositionDatabaseChangeCount();
 
 // The fields of the current record of a table of the position database, read
 // as the recordset reads them. A value that is no value of its column (text

@@ -148,7 +148,17 @@ void FiducialUpdateSets(FiducialSetView& view) {
 }
 
 void FiducialSaveSelect(std::int16_t mode, FiducialSetView& view) {
-    RunOptions.FiducialSetNumber = view.SelectedSet();
+    const std::int16_t set = view.SelectedSet();
+    // The operator's choice of the set new positions refer to: one stored
+    // by an earlier version that no transform can trust is listed and shown,
+    // but not made current.
+    if (mode > 0 && set > 0) {
+        std::string description;
+        FiducialPoints points{};
+        PositionFiducial(1, set, description, points);
+        Trans3dRefuseNoTriangle("FiducialSaveSelect", points, FiducialSetName(set));
+    }
+    RunOptions.FiducialSetNumber = set;
     if (mode <= 0) return;
     Operator().MsgBox(RunOptions.FiducialSetNumber == 0
                           ? std::string("Subsequent manual and digitized sample positions will not be referenced to "

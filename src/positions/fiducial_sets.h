@@ -68,7 +68,9 @@ struct FiducialConfirmFields {
 // --- The set window.
 // Refills the list and selects the current set (RunOptions.FiducialSetNumber).
 void FiducialUpdateSets(FiducialSetView& view);
-// The selected set becomes the current one; mode > 0 also tells the operator.
+// The selected set becomes the current one; mode > 0 (the operator's OK)
+// also tells the operator, and refuses a stored set that makes no triangle a
+// transform can trust (Trans3dPointsLayout), leaving the current set.
 void FiducialSaveSelect(std::int16_t mode, FiducialSetView& view);
 // "New": a set of the next free number, all three points at the current
 // stage position until edited; written on OK and made the current set.

@@ -1,5 +1,7 @@
 #include "positions/locate.h"
 
+#include <utility>
+
 #include <cmath>
 
 #include "acquisition/moves.h"
@@ -70,14 +72,18 @@ void TarvFormLocateOption(int type, LocateControls& c) {
     AnalyzeUpdateList(0, Options(type), c.ListLocate);
 }
 
-void TarvFormLocateLoadGrid(LocateControls& c) {
+void TarvFormLocateLoadGrid(LocateControls& shown) {
     static constexpr std::string_view title = "TarvFormLocateLoadGrid";
-    BlankGrid(c);
-    const std::int16_t row = CurrentRow(c);
+    // A sample without a current entry or without data leaves the grid the
+    // operator was reading as it was.
+    const std::int16_t row = CurrentRow(shown);
     if (row == 0) return;
     SampleRecord sample;
     DataGetMDBSample(row, sample);
     if (sample.DataRows < 1) Fail(title, "No data for this sample");
+    LocateControls filled = shown;
+    LocateControls& c = filled;
+    BlankGrid(c);
     c.GridLocate[0][1] = Tables.MotorLabels[Settings.XMotor];
     c.GridLocate[0][2] = Tables.MotorLabels[Settings.YMotor];
     c.GridLocate[0][3] = Tables.MotorLabels[Settings.ZMotor];
@@ -95,6 +101,7 @@ void TarvFormLocateLoadGrid(LocateControls& c) {
         for (int a = 1; a <= 4; ++a)
             c.FiducialTexts[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(a - 1)] =
                 Coordinate(sample.FidPositions[p][a]);
+    shown = std::move(filled);
 }
 
 void TarvFormLocateGo(LocateControls& c) {

@@ -161,8 +161,11 @@ void PositionLoadList(std::int16_t type, PositionView& view) {
 }
 
 void PositionGetSampleData(std::int16_t mode, std::int16_t row, PositionSampleRecord& sample, PositionView& view) {
+    // The count first: a write between it and the reading makes the grid
+    // stale at once, never current with older points.
+    const std::uint64_t count = PositionDatabaseChangeCount();
     PositionGetSample(row, sample);
-    if (mode == 1 && PositionShownRow(view) == row) return;
+    if (mode == 1 && PositionShownRow(view) == row && view.GridChangeCount == count) return;
     const PositionSampleRecord& s = sample;
     std::string conditions = "KiloVolts = " + StrNoBlank(s.KiloVolts) + "     Beam Current = " +
                              StrNoBlank(s.BeamCurrents) + "     Beam Size = " + StrNoBlank(s.BeamSizes);
@@ -183,6 +186,28 @@ void PositionGetSampleData(std::int16_t mode, std::int16_t row, PositionSampleRe
     view.GridAppendAll(rows);
     view.SetSampleRowText(StrNoBlank(static_cast<int>(row)));
     for (int a = 0; a < 4; ++a) view.SetBeamCenterText(a, ShownGeneral(s.BeamCenter[a + 1]));
+    view.GridChangeCount = count;
+}
+
+bool PositionShowCurrent(PositionView& view) {
+    const int index = view.ListIndex();
+    const std::int16_t row =
+        index >= 0 && index < view.ListCount() ? static_cast<std::int16_t>(view.ListItem(index).Data) : 0;
+    if (row <= 0) return false;
+    const std::uint64_t count = PositionDatabaseChangeCount();
+    if (row == PositionShownRow(view) && view.GridChangeCount == count) return false;
+    PositionSampleRecord sample;
+    try {
+        PositionGetSampleData(0, row, sample, view);
+    } catch (const Abort&) {
+        // A sample the file no longer holds as listed is said once: the
+        // empty grid is current for it until the file changes again.
+        view.GridClear();
+        view.SetSampleRowText(StrNoBlank(static_cast<int>(row)));
+        view.GridChangeCount = count;
+        throw;
+    }
+    return true;
 }
 
 long PositionLoadNumberofPositions(std::int16_t type, PositionView& view) {

@@ -48,6 +48,11 @@ void PositionLoadList(std::int16_t type, PositionView& view);
 // Reads the sample and shows its labels and points; mode 1 leaves the display
 // alone when the window already shows that row.
 void PositionGetSampleData(std::int16_t mode, std::int16_t row, PositionSampleRecord& sample, PositionView& view);
+// Shows the points of the list's current sample as the position database
+// holds them now: the grid is read again when the current sample or the
+// file's change count differs from what it was read under, whoever wrote
+// the file. Returns whether it was read again.
+bool PositionShowCurrent(PositionView& view);
 // The number of stage points of the type's samples (0 or less: any type),
 // also written to the window's count label.
 long PositionLoadNumberofPositions(std::int16_t type, PositionView& view);

@@ -70,6 +70,11 @@ public:
     virtual ShownNumber BeamCenterText(int axis) const = 0;
     virtual void SetBeamCenterText(int axis, const ShownNumber& text) = 0;
 
+    // The position database's change count the grid's points were read
+    // under (PositionGetSampleData): with the shown sample row it keys the
+    // grid, which is current only while both are.
+    std::uint64_t GridChangeCount = 0;
+
     // --- Only the Position Database window has these.
     virtual void SetNumberOfPositions(long /*count*/) {}
     virtual void SetStageEnabled(bool /*enabled*/) {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/count_times.h"
+#include "acquisition/peak_window.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/program_data.h"
@@ -142,6 +143,61 @@ TEST_F(CountTimesTest, WithThePreScanOnThePeakBoxRefusesWhatThePreScanCannotCoun
             EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
             EXPECT_FLOAT_EQ(CountTimes.TimeSample.LastPeakCountTime[2], std::stof(c.peak));
         }
+    }
+}
+
+// The Peak Center window's OK with the pre-scan ticked asks of the peaking
+// times what the peak centre's start asks, in its words: each selected
+// channel's quarter of its peaking time must be counted by the interface
+// (least count 0.1 s). A refusal stores nothing; the pre-scan left off, or
+// a channel not selected, asks nothing of them.
+TEST_F(CountTimesTest, ThePeakCenterWindowRefusesAPreScanItsPeakingTimesCannotCount) {
+    const test::Restore<ProgramDataState> data{ProgramData};
+    const test::Restore<RunOptionSet> options{RunOptions};
+    const test::Restore<CurrentParameterArrays> current{CurrentParameters};
+    const test::Restore<PeakWindowState> window{PeakWindow};
+    ProgramData.MinimumCountTime = 0.1f;
+    const std::int16_t row = Store(*Sample(2, 2, 1));
+    struct Case {
+        bool preScan;
+        std::vector<std::int16_t> channels;
+        float si, fe;          // the peaking times of channels 1 and 2
+        const char* refusal;   // nullptr: stored
+    };
+    const Case cases[] = {
+        {true, {1, 2}, 0.3f, 0.2f,
+         "Si ka Peaking count time 0.3 s counts 0.075 s on each point of the peak scan, less than the interface "
+         "counts (at least 0.1 s)"},
+        {true, {2}, 0.4f, 0.2f,
+         "Fe ka Peaking count time 0.2 s counts 0.05 s on each point of the peak scan, less than the interface "
+         "counts (at least 0.1 s)"},
+        {true, {1}, 0.4f, 0.2f, nullptr},
+        {true, {1, 2}, 0.4f, 0.5f, nullptr},
+        {false, {1, 2}, 0.3f, 0.2f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.si) + " and " + std::to_string(c.fe) + (c.preScan ? " with" : " without"));
+        RunOptions.PeakCenterPreScanFlag = false;
+        RunOptions.PeakCenterMethodFlag = 0;
+        DataRun(2);
+        // The sample the window loaded (the run's last unknown), with the
+        // program's current peaking times.
+        PeakWindow.PeakSampleRecord = *Load(row);
+        CurrentParameters.CurPeakCountTime[1] = c.si;
+        CurrentParameters.CurPeakCountTime[2] = c.fe;
+        op().boxes.clear();
+        if (c.refusal) {
+            EXPECT_THROW(PeakSave(2, c.preScan, false, c.channels), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "PeakSave");
+            EXPECT_NE(op().boxes[0].text.find(c.refusal), std::string::npos) << op().boxes[0].text;
+        } else {
+            EXPECT_NO_THROW(PeakSave(2, c.preScan, false, c.channels));
+            EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        }
+        DataRun(1);
+        EXPECT_EQ(RunOptions.PeakCenterPreScanFlag, !c.refusal && c.preScan);
+        EXPECT_EQ(RunOptions.PeakCenterMethodFlag, c.refusal ? 0 : 2);
     }
 }
 

@@ -188,7 +188,7 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
          "201"},
         {"counts 10", [](SetPeakForm& f) { f.MinPeakCounts = "10"; }, ""},
         {"counts 9", [](SetPeakForm& f) { f.MinPeakCounts = "9"; },
-         "Spectrometer minimum peak Counts is out of range for spectrometer 1 (must be between 10 and 3.402823E+38): "
+         "Spectrometer minimum peak Counts is out of range for spectrometer 1 (must be between 10 and 3.4E+38): "
          "Fe ka Minimum Peak Counts (cps) 9"},
         {"wavescan 0 points", [](SetPeakForm& f) { f.WavePoints = "0"; },
          "Number of wavescan points must be between 2 and 32767: Fe ka Wavescan Points 0"},
@@ -345,7 +345,7 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
                           return c.CurMinimumPeakToBackground[1];
                       }}});
     boxes.push_back({{.name = "minimum peak counts",
-                      .range = "between 10 and 3.402823E+38",
+                      .range = "between 10 and 3.4E+38",
                       .low = 10,
                       .high = 3.4e38},
                      {.type = field(&SetPeakForm::MinPeakCounts), .ok = save, .stored = stored, .value = [&] {

@@ -291,7 +291,7 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
              PeakLoad();
              ASSERT_EQ(RunOptions.PeakCenterMethodFlag, 0);
          },
-         [] { PeakSave(1, true, true); },
+         [] { PeakSave(1, true, true, {}); },
          [] { return !PeakWindow.PeakMoveToOnPeaksFlag; },  // the window holds the choice, the session not yet
          [] {
              const RunOptionSet held = RunOptions;

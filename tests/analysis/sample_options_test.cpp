@@ -140,7 +140,7 @@ TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
     EXPECT_THROW(OptionsSave(words, records), Abort);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].text,
-              "Stoichiometry ratio 0.5 atoms is not a number (must be greater than 0 and at most 3.402823E+38)");
+              "Stoichiometry ratio 0.5 atoms is not a number (must be greater than 0 and at most 3.4E+38)");
     op().boxes.clear();
     OptionsSave(state, records);
     const SampleRecord& s = records.OptionsSample;
@@ -209,13 +209,13 @@ TEST_F(OptionsDialogTest, ARatioBoxRefusesWhatIsNoRatioNamingTheTextAndRange) {
         const char* refusal;  // after the caption; none where it is taken
     };
     const Typed typed[] = {
-        {"1e39", " 1e39 is out of range (must be greater than 0 and at most 3.402823E+38)"},
-        {"4e38", " 4e38 is out of range (must be greater than 0 and at most 3.402823E+38)"},
-        {"-5", " -5 is out of range (must be greater than 0 and at most 3.402823E+38)"},
-        {"0", " 0 is out of range (must be greater than 0 and at most 3.402823E+38)"},
-        {"1e-46", " 1e-46 is out of range (must be greater than 0 and at most 3.402823E+38)"},
-        {"abc", " abc is not a number (must be greater than 0 and at most 3.402823E+38)"},
-        {"2,5", " 2,5 is not a number (must be greater than 0 and at most 3.402823E+38)"},
+        {"1e39", " 1e39 is out of range (must be greater than 0 and at most 3.4E+38)"},
+        {"4e38", " 4e38 is out of range (must be greater than 0 and at most 3.4E+38)"},
+        {"-5", " -5 is out of range (must be greater than 0 and at most 3.4E+38)"},
+        {"0", " 0 is out of range (must be greater than 0 and at most 3.4E+38)"},
+        {"1e-46", " 1e-46 is out of range (must be greater than 0 and at most 3.4E+38)"},
+        {"abc", " abc is not a number (must be greater than 0 and at most 3.4E+38)"},
+        {"2,5", " 2,5 is not a number (must be greater than 0 and at most 3.4E+38)"},
         {"2.5", nullptr},
     };
     for (const Box& b : boxes) {

@@ -41,9 +41,9 @@ TEST(QuantityRangeTest, ARangeStatesItselfFromItsEnds) {
         {quantity::kPeakscanPoints, "between 2 and 50"},
         {quantity::kWavescanPoints, "between 2 and 32767"},
         // An end at the largest single is stated as a single writes it.
-        {quantity::kMinimumPeakCounts, "between 10 and 3.402823E+38"},
-        {quantity::kCalculationRatio, "greater than 0 and at most 3.402823E+38"},
-        {quantity::kPolynomialCoefficient, "between -3.402823E+38 and 3.402823E+38"},
+        {quantity::kMinimumPeakCounts, "between 10 and 3.4E+38"},
+        {quantity::kCalculationRatio, "greater than 0 and at most 3.4E+38"},
+        {quantity::kPolynomialCoefficient, "between -3.4E+38 and 3.4E+38"},
         {quantity::kQuickscanSpeed, "greater than 0.001 and at most 100"},
         {quantity::kBeamCountTime, "between 0.1 and 1000000"},
         {quantity::kNominalBeamCurrent, "between 0 and 10000"},

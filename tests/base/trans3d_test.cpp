@@ -150,7 +150,7 @@ TEST_F(Trans3dTest, ThreePointsMakeATriangleOnlyApartAndOffOneLine) {
         {"off by a rounding of a single", Points({{-3000, 1000, 0}, {0.125f, 1000.0001f, 0}, {3000, 1000, 0}}),
          Trans3dLayout::InLine},
         {"off by a micrometre in millimetres", Points({{-3, 1, 0}, {0, 1.001f, 0}, {3, 1, 0}}),
-         Trans3dLayout::Triangle},
+         Trans3dLayout::Thin},
         // In millimetres on a stage of -25 to 25: a triangle needs a least
         // height of 2 sqrt(3) FLT_EPSILON M / 1 %, 1.03 um at 25 mm.
         {"10 um steps along a slant at 20 mm", Points({{20, 5, 0}, {20.01f, 5.01f, 0}, {20.02f, 5.02f, 0}}),
@@ -276,6 +276,95 @@ TEST_F(Trans3dTest, MatrixHelpers) {
     EXPECT_DOUBLE_EQ(product[1][1], 2 * 1 + 1 * 4 + 1 * 7);
     EXPECT_DOUBLE_EQ(product[3][2], 2 * 8);
     EXPECT_DOUBLE_EQ(product[2][3], 2 * 6 + 1 * 9);
+}
+
+// How far one span away a position moves for each unit of error in finding
+// one of the three points again, measured independently: the affine map
+// through the three points is solved afresh (Cramer's rule, in double) with
+// each point moved by 1 um in X and then in Y, and positions on a circle
+// of one span about the centroid are carried by it. The worst move must be
+// the figure the transform's check works out, and of the order the thin
+// sets were measured at on the instrument.
+double MeasuredMovePerMicron(const Trans3dPoints& p) {
+    const auto solve = [](const double x[3], const double y[3], const double q[3], double out[3]) {
+        const double det = x[0] * (y[1] - y[2]) - y[0] * (x[1] - x[2]) + (x[1] * y[2] - x[2] * y[1]);
+        out[0] = (q[0] * (y[1] - y[2]) - y[0] * (q[1] - q[2]) + (q[1] * y[2] - q[2] * y[1])) / det;
+        out[1] = (x[0] * (q[1] - q[2]) - q[0] * (x[1] - x[2]) + (x[1] * q[2] - x[2] * q[1])) / det;
+        out[2] = (x[0] * (y[1] * q[2] - y[2] * q[1]) - y[0] * (x[1] * q[2] - x[2] * q[1]) +
+                  q[0] * (x[1] * y[2] - x[2] * y[1])) / det;
+    };
+    double x[3], y[3], span = 0;
+    for (int i = 0; i < 3; ++i) {
+        x[i] = p[i + 1][1];
+        y[i] = p[i + 1][2];
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) span = std::max(span, std::hypot(x[i] - x[j], y[i] - y[j]));
+    const double cx = (x[0] + x[1] + x[2]) / 3, cy = (y[0] + y[1] + y[2]) / 3;
+    constexpr double error = 0.001;  // 1 um in mm
+    double worst = 0;
+    for (int moved = 0; moved < 3; ++moved)
+        for (int axis = 0; axis < 2; ++axis) {
+            double qx[3], qy[3], ax[3], ay[3];
+            for (int i = 0; i < 3; ++i) {
+                qx[i] = x[i] + (i == moved && axis == 0 ? error : 0);
+                qy[i] = y[i] + (i == moved && axis == 1 ? error : 0);
+            }
+            solve(x, y, qx, ax);
+            solve(x, y, qy, ay);
+            for (int degree = 0; degree < 3600; ++degree) {
+                const double angle = degree * M_PI / 1800;
+                const double px = cx + span * std::cos(angle), py = cy + span * std::sin(angle);
+                const double dx = ax[0] * px + ax[1] * py + ax[2] - px, dy = ay[0] * px + ay[1] * py + ay[2] - py;
+                worst = std::max(worst, std::hypot(dx, dy));
+            }
+        }
+    return worst / error;
+}
+
+TEST_F(Trans3dTest, ASetIsTrustedByHowFarAnErrorInFindingItsPointsAgainMovesAPositionOneSpanAway) {
+    const struct Case {
+        const char* name;
+        Trans3dPoints points;
+        double measuredOnTheInstrument;  // um per um, 0: not measured
+    } thin[] = {
+        {"nearly on one line, 20 mm", Points({{0, 0, 0}, {10, 0, 0}, {20, 0.01f, 0}}), 2800},
+        {"40 x 0.05 mm", Points({{0, 0, 0}, {40, 0, 0}, {20, 0.05f, 0}}), 1100},
+        {"40 x 0.5 mm", Points({{0, 0, 0}, {40, 0, 0}, {20, 0.5f, 0}}), 113},
+        {"40 mm, the middle point 5 um off", Points({{0, 0, 0}, {20, 0.005f, 0}, {40, 0, 0}}), 5700},
+    }, fair[] = {
+        {"the holder's corners", Points({{-25, -25, 0}, {25, -25, 0}, {-25, 25, 0}}), 0},
+        {"the holder's corners, all four axes", Points({{-25, -25, 1}, {25, -25, 1}, {25, 25, 1}}), 0},
+        {"a fair 10 um triangle at 20 mm", Points({{20, 5, 0}, {20.01f, 5, 0}, {20, 5.01f, 0}}), 0},
+        {"a fair 5 um triangle", Points({{0, 0, 0}, {0.005f, 0, 0}, {0.0025f, 0.0043f, 0}}), 0},
+    };
+    for (const Case& c : thin) {
+        SCOPED_TRACE(c.name);
+        const double figure = Trans3dMovedPerRelocationError(c.points);
+        EXPECT_NEAR(figure, MeasuredMovePerMicron(c.points), figure * 0.01);
+        EXPECT_GT(figure, c.measuredOnTheInstrument / 3);
+        EXPECT_LT(figure, c.measuredOnTheInstrument * 3);
+        EXPECT_EQ(Trans3dPointsLayout(c.points), Trans3dLayout::Thin);
+    }
+    for (const Case& c : fair) {
+        SCOPED_TRACE(c.name);
+        const double figure = Trans3dMovedPerRelocationError(c.points);
+        EXPECT_NEAR(figure, MeasuredMovePerMicron(c.points), figure * 0.01);
+        EXPECT_LE(figure, kTrans3dMostMovedPerMicron);
+        EXPECT_EQ(Trans3dPointsLayout(c.points), Trans3dLayout::Triangle);
+    }
+
+    // The refusal names the set, the span and the figure; the transform
+    // itself refuses such points too.
+    EXPECT_THROW(Trans3dRefuseNoTriangle("Here", thin[0].points, "fiducial set 4"), Abort);
+    EXPECT_EQ(op().boxes.back().title, "Here");
+    EXPECT_EQ(op().boxes.back().text,
+              "The three points of fiducial set 4 make too thin a triangle: an error of 1 um in finding one of them "
+              "again would move a position one span of the set away (20 stage units) by 4000 um, where at most 25 "
+              "um is trusted. Choose points further apart and further from one line");
+    Trans3dVector t{};
+    Trans3dMatrix r{};
+    EXPECT_THROW(Trans3dCalculateMatrixVector(fair[0].points, thin[1].points, t, r), Abort);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
 // specimen's surface), or that is no number at all, is refused, naming the
 // sample, the table, the record, the column, the value and the file.
 TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesNoRunHoldsAreRefusedNamingSampleAndFile) {
-    const char* const voltage = "between 0 and 3.402823E+38 kV";
+    const char* const voltage = "between 0 and 3.4E+38 kV";
     const char* const takeoff = "at least 0 and less than 180 degrees";
     const struct Where {
         const char* table;

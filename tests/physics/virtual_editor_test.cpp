@@ -201,7 +201,7 @@ TEST_F(VirtualEditorTest, InvalidEntriesAreRefusedWithTheirMessage) {
         {"kV text", [](auto& e) { e.TextKilovolts = "15kV"; },
          "Kilovolts 15kV is not a number (must be " + quantity::kKilovolts.RangeText() + ")"},
         {"fit intensity text", [](auto& e) { e.TextFitIntensity1 = "12abc"; },
-         "Fit intensity 1 12abc is not a number (must be between 0 and 3.402823E+38)"},
+         "Fit intensity 1 12abc is not a number (must be between 0 and 3.4E+38)"},
         {"fit element", [](auto& e) { e.ComboFitElement2 = "q"; }, "Invalid fit element"},
         {"same fit elements", [](auto& e) { e.ComboFitElement2 = "cl"; }, "Fit elements are the same"},
         {"virtual is a fit element", [](auto& e) { e.ComboFitElement1 = "ar"; },

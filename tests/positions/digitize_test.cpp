@@ -521,7 +521,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         "(must be between " + StrNoBlank(double(Tables.MotLoLimit[3])) + " and " + StrNoBlank(double(Tables.MotHiLimit[3])) + ")";
     // The range of a stage axis's box: its travel, or any single without a motor.
     const auto limits = [&](int axis) {
-        if (axis > Settings.NumberOfStageMotors) return std::string("(must be between -3.402823E+38 and 3.402823E+38)");
+        if (axis > Settings.NumberOfStageMotors) return std::string("(must be between -3.4E+38 and 3.4E+38)");
         const int motor = Settings.NumberOfTunableSpecs + axis;
         return "(must be between " + StrNoBlank(double(Tables.MotLoLimit[motor])) + " and " +
                StrNoBlank(double(Tables.MotHiLimit[motor])) + ")";
@@ -587,7 +587,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
              f.UseStepSize = true;
              f.StepSizeInMicrons = "abc";
          }),
-         "DigitizeSaveTraverse", "Step Size in Microns abc is not a number (must be between 0 and 3.402823E+38)"},
+         "DigitizeSaveTraverse", "Step Size in Microns abc is not a number (must be between 0 and 3.4E+38)"},
         {"grid corner", grid([](GridFields& f) { f.Start[1] = "abc"; }), "DigitizeSaveGrid",
          "Y Start Position abc is not a number " + corners(2)},
         {"grid step blank", grid([](GridFields& f) { f.XStep = ""; }), "DigitizeSaveGrid",
@@ -700,7 +700,7 @@ TEST_F(DigitizeTest, AGridCornerFarOffTheStageIsRefusedWithItsAxisRange) {
         {"Y within X's range but past its own", 3, {"0", "0", "0"}, {"10", "300", "0"},
          "Y Stop Position 300 is out of range " + yRange},
         {"Z the stage has not, past a single", 2, {"0", "0", "1e39"}, {"10", "20", "0"},
-         "Z Start Position 1e39 is out of range (must be between -3.402823E+38 and 3.402823E+38)"},
+         "Z Start Position 1e39 is out of range (must be between -3.4E+38 and 3.4E+38)"},
         {"corners just off the stage", 3, {"-20", "-60", "0"}, {"10", "20", "0"}, ""},
         {"corners at the widened ends", 3, {"400", "110", "0"}, {"-200", "-130", "0"}, ""},
         {"Z the stage has not, far off", 2, {"0", "0", "1e30"}, {"60", "60", "-1e30"}, ""},

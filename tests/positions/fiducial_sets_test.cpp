@@ -253,6 +253,34 @@ TEST_F(FiducialSetsTest, TheListSelectsTheCurrentSetAndOkMakesTheSelectionCurren
     EXPECT_EQ(view.selected, -1);
 }
 
+// A thin set an earlier version stored (40 x 0.05 mm, in micrometres) is
+// read, listed and shown as it was; the operator's OK does not make it the
+// set new positions refer to, and says why.
+TEST_F(FiducialSetsTest, AThinStoredSetLoadsButIsNotMadeCurrent) {
+    Points thin{};
+    thin[1][1] = 0, thin[1][2] = 0;
+    thin[2][1] = 40000, thin[2][2] = 0;
+    thin[3][1] = 20000, thin[3][2] = 50;
+    StoreSet(1, Triangle(0, 0), "Mount A");
+    StoreSet(2, thin, "Old thin mount");
+    RunOptions.FiducialSetNumber = 1;
+    FiducialUpdateSets(view);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Fid  0 No Fiducial Set", "Fid  1 Mount A", "Fid  2 Old thin mount"}));
+    std::string description;
+    FiducialPoints read{};
+    EXPECT_NO_THROW(PositionFiducial(1, 2, description, read));
+    EXPECT_EQ(read, thin);
+
+    view.Select(2);
+    EXPECT_THROW(FiducialSaveSelect(1, view), Abort);
+    EXPECT_EQ(LastBox().title, "FiducialSaveSelect");
+    EXPECT_NE(LastBox().text.find("fiducial set 2 make too thin a triangle"), std::string::npos) << LastBox().text;
+    EXPECT_NE(LastBox().text.find(" by 800 um, where at most 25 um is trusted"), std::string::npos)
+        << LastBox().text;
+    EXPECT_EQ(RunOptions.FiducialSetNumber, 1);
+    RunOptions.FiducialSetNumber = 0;
+}
+
 TEST_F(FiducialSetsTest, CommandsOnNoSetAreRefusedByName) {
     StoreSet(1, Triangle(0, 0));
     FiducialUpdateSets(view);
@@ -618,6 +646,7 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
         // the least one coordinates of their size need (2 sqrt(3) x
         // FLT_EPSILON x the largest coordinate / 1 %).
         std::string narrowest = {};
+        std::string span = {};  // for a thin set: its span
     } cases[] = {
         {"all three at one place", {{{700, 700}, {700, 700}, {700, 700}}}, "coincide"},
         {"the first and the third at one place", {{{700, 700}, {1700, 700}, {700, 700}}}, "coincide"},
@@ -627,7 +656,11 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
         {"the middle one off the line by a rounding", {{{-3000, 1000}, {0.125f, 1000.0001f}, {3000, 1000}}}, "line",
          "1.2e-04 across at its narrowest, where coordinates of this size held in single precision need at least "
          "1.2e-01"},
-        {"off the line by a micrometre", {{{-3000, 1000}, {0, 1001}, {3000, 1000}}}, ""},
+        // A micrometre off the line over 6 mm: a 1 um error in finding a mark
+        // again moves a position 6 mm away by 6 mm.
+        {"off the line by a micrometre", {{{-3000, 1000}, {0, 1001}, {3000, 1000}}}, "thin", "6000", "6000"},
+        {"nearly on one line over 20 mm", {{{-10000, 0}, {0, 0}, {10000, 10}}}, "thin", "4000", "20000"},
+        {"the holder's corners", {{{-10000, -10000}, {10000, -10000}, {10000, 10000}}}, ""},
         // Steps of 10 um along a slant at 20 mm: what the singles tell of a
         // triangle (1.7e-7) is rounding; 20.02 needs 8.3e-4.
         {"ten micrometre steps along a slant at 20 mm", {{{20, 5}, {20.01f, 5.01f}, {20.02f, 5.02f}}}, "line",
@@ -638,6 +671,11 @@ TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundA
     const auto text = [](std::int16_t set, const Case& c, bool found) {
         const std::string what = "fiducial set " + std::to_string(set) + (found ? " as found again" : "");
         const std::string need = ": a transform needs three points apart and not in one line";
+        if (std::string(c.fault) == "thin")
+            return "The three points of " + what + " make too thin a triangle: an error of 1 um in finding one of "
+                   "them again would move a position one span of the set away (" + c.span +
+                   " stage units) by " + c.narrowest + " um, where at most 25 um is trusted. Choose points further "
+                   "apart and further from one line";
         return std::string(c.fault) == "coincide"
                    ? "Two or more of the three points of " + what + " are the same point" + need
                    : "The three points of " + what + " lie in one line" + need +

@@ -6,6 +6,7 @@
 
 #include "base/number_format.h"
 #include "base/text.h"
+#include "database/plain_sqlite.h"
 #include "database/position_fiducial.h"
 #include "instrument/demo/demo.h"
 #include "positions/positions_fixture.h"
@@ -399,6 +400,65 @@ TEST_F(PositionListsTest, PointsOfNoSampleAreReportedOnce) {
                                       std::string(56, '0') +
                                       "..., which is no position sample row: its point belongs to no sample (2 "
                                       "points of the file belong to no sample)");
+}
+
+// The grid's points as the position database holds them now for `row`.
+std::vector<PositionGridRow> FreshGrid(std::int16_t row) {
+    std::vector<PositionGridRow> rows;
+    for (const auto& [number, point] : PositionGetSamplePoints(row)) rows.push_back(PositionGridText(number, point));
+    return rows;
+}
+
+// The grid is a view of the list's current sample as the file holds it,
+// whoever wrote the file: after a transform of its fiducial set, another
+// program's write and a restart it equals a fresh read, with no flag set by
+// the writer; with nothing changed it is not read again.
+TEST_F(PositionListsTest, TheGridShowsTheCurrentSamplesPointsAsTheFileHoldsThem) {
+    FiducialPoints mount{};
+    mount[2][1] = 1000;
+    mount[3][2] = 1000;
+    std::string description = "Mount";
+    PositionFiducial(2, 3, description, mount);
+    AddSample(1, 2, 1, "Basalt", {Point(100, 200), Point(300, 400, 5)}, 3);
+    AddSample(2, 2, 2, "Gabbro", {Point(-7, 8)}, 0);
+    PositionLoad(view);
+    ASSERT_EQ(view.ListCount(), 2);
+    ASSERT_EQ(view.sampleRow, "2");
+    view.SetListIndex(0);  // the operator selects Basalt
+    EXPECT_TRUE(PositionShowCurrent(view));
+    EXPECT_EQ(view.sampleRow, "1");
+    EXPECT_EQ(view.grid, FreshGrid(1));
+    EXPECT_FALSE(PositionShowCurrent(view)) << "nothing changed";
+
+    // "Update Positions" through the fiducial transform: shifted by (10, -20).
+    Trans3dVector shift{};
+    shift[1] = 10;
+    shift[2] = -20;
+    Trans3dMatrix same{};
+    for (int i = 1; i <= 3; ++i) same[i][i] = 1;
+    PositionFiducialTransform(3, shift, same);
+    const auto shifted = FreshGrid(1);
+    ASSERT_NE(view.grid, shifted);
+    // The list's own refresh of the shown sample reads it again too.
+    PositionSampleRecord sample;
+    PositionGetSampleData(1, 1, sample, view);
+    EXPECT_EQ(view.grid, shifted);
+    EXPECT_FALSE(PositionShowCurrent(view));
+
+    // Another program moves a point.
+    ASSERT_TRUE(test::PlainSqlite(Files.PositionDatabaseFile)
+                    .Exec("UPDATE Position SET StageX = 123.5 WHERE PosToRow = 1 AND PosOrder = 2"));
+    EXPECT_TRUE(PositionShowCurrent(view));
+    EXPECT_EQ(view.grid, FreshGrid(1));
+    EXPECT_NE(view.grid, shifted);
+
+    // A restart opens on the newest sample; selecting Basalt shows Basalt's.
+    test::FakePositionView restarted;
+    PositionLoad(restarted);
+    restarted.SetListIndex(0);
+    EXPECT_TRUE(PositionShowCurrent(restarted));
+    EXPECT_EQ(restarted.sampleRow, "1");
+    EXPECT_EQ(restarted.grid, FreshGrid(1));
 }
 
 }  // namespace

@@ -85,8 +85,20 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
         {"fiducial point",
          [](int axis, const std::string& text) {
              FiducialWork = {};
-             for (int p = 1; p <= 3; ++p)
-                 for (int a = 1; a <= 2; ++a) FiducialWork.FiducialNewPoints[p][a] = 0.01f * static_cast<float>(p * a);
+             // The other two points beside the typed one, so that the three
+             // make a triangle a transform can trust at either end.
+             const auto v = static_cast<float>(Val(text));
+             auto& points = FiducialWork.FiducialNewPoints;
+             if (axis == 1) {
+                 const float x = v - std::copysign(0.1f, v);
+                 points[1][1] = x, points[1][2] = -0.1f;
+                 points[2][1] = v, points[2][2] = 0.04f;
+                 points[3][1] = x, points[3][2] = 0.1f;
+             } else {
+                 points[1][1] = -1, points[1][2] = -v;
+                 points[2][1] = 0.02f, points[2][2] = v;
+                 points[3][1] = 1, points[3][2] = -v;
+             }
              FiducialConfirmFields f = FiducialConfirmLoad(1);
              f.Coordinates[1][static_cast<std::size_t>(axis - 1)] = text;
              FiducialSaveConfirm(f);
@@ -221,8 +233,12 @@ TEST_F(TravelEndsTest, AMotorReadBackPastAnEndIsTakenWhereItReads) {
                     FiducialWork = {};
                     FiducialConfirmFields f = FiducialConfirmLoad(1);
                     FiducialUpdate(0, f);
-                    f.Coordinates[1] = {"0", "0", "0", "0"};
-                    f.Coordinates[2] = {"1", "0.05", "0", "0"};
+                    // The other two points beside it within the travel, so
+                    // that the three make a triangle a transform can trust.
+                    const auto sx = static_cast<float>(Val(f.Coordinates[0][0].Text()));
+                    const std::string x = StrPlain(sx - std::copysign(0.1f, sx));
+                    f.Coordinates[1] = {x, "-0.1", "0", "0"};
+                    f.Coordinates[2] = {x, "0.1", "0", "0"};
                     EXPECT_NO_THROW(FiducialSaveConfirm(f));
                     EXPECT_EQ(FiducialWork.FiducialNewPoints[1][m - Settings.NumberOfTunableSpecs],
                               static_cast<float>(Val(StrPlain(read))));

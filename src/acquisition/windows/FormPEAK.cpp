@@ -92,7 +92,7 @@ void FormPEAK::Command1_Click() {
         if (ListElements->item(i)->isSelected())
             channels.push_back(static_cast<std::int16_t>(ListElements->item(i)->data(Qt::UserRole).toInt()));
     const bool pre = CheckPeakCenterPrescan->isChecked(), move = CheckPeakCenterMoveToOnPeaks->isChecked();
-    if (!EntryPoint("PeakSave", [&] { PeakSave(method, pre, move); })) return;
+    if (!EntryPoint("PeakSave", [&] { PeakSave(method, pre, move, channels); })) return;
     PeakLoadFlags(channels);
     accept();
     Flags.CancelFlag = false;

@@ -51,6 +51,7 @@
 #include "base/windows/help_key.h"
 #include "base/windows/modal_give_way.h"
 #include "base/windows/qt_operator.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "database/man_assignments.h"
 #include "database/run_file.h"
@@ -194,6 +195,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     if (shownOn) resize(OpeningSize(shownOn->availableGeometry().size()));
     // F1 in any window, as Help > Help On.
     MiscHelpKeyInstall(this);
+    MiscKeepWindowsOnScreen();
 
     TimerLogWindow = new QTimer(this);
     TimerLogWindow->setObjectName("TimerLogWindow");

@@ -7,11 +7,12 @@
 #include "base/errors.h"
 #include "base/file_dialogs.h"
 #include "base/globals.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 
-TarvDialog::TarvDialog(QWidget* parent) : QDialog(parent) {}
+TarvDialog::TarvDialog(QWidget* parent) : QDialog(parent) { MiscKeepWindowsOnScreen(); }
 
 void TarvDialog::showEvent(QShowEvent* event) {
     if (!loaded_) {

@@ -135,6 +135,7 @@ TarvGraph::TarvGraph(QWidget* parent) : QCustomPlot(parent) {
     yTicker_.reset(new Ticker(yAxis));
     xAxis->setTicker(xTicker_);
     yAxis->setTicker(yTicker_);
+    legend->setFillOrder(QCPLegend::foColumnsFirst);
 }
 
 QSize TarvGraph::minimumSizeHint() const {
@@ -381,7 +382,23 @@ void TarvGraph::Rebuild() {
             bars->setPen(QPen(colour, 1));
         }
     }
-    legend->setVisible(legends > 1);
+    // A shown legend stands in a row of its own under the axes, its entries
+    // side by side, never over the data (a totals line runs along the top);
+    // a hidden one waits in the axes' inset layout, where it takes no room.
+    const bool legendShown = legends > 1;
+    if (legendShown != (legend->layout() == plotLayout())) {
+        if (legendShown) {
+            axisRect()->insetLayout()->take(legend);
+            axisRect()->insetLayout()->simplify();
+            plotLayout()->addElement(plotLayout()->rowCount(), 0, legend);
+            plotLayout()->setRowStretchFactor(plotLayout()->rowCount() - 1, 0.001);
+        } else {
+            plotLayout()->take(legend);
+            plotLayout()->simplify();
+            axisRect()->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
+        }
+    }
+    legend->setVisible(legendShown);
     const bool axes = placeholder_.isEmpty();
     for (QCPAxis* axis : {xAxis, yAxis}) {
         axis->setVisible(axes);

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -190,6 +191,51 @@ QRect MiscOuterFrame(const QWidget* window) {
     if (frame != inner) return frame;
     return QRect(inner.x() - kScreenFitFrameWidth / 2, inner.y() - (kScreenFitFrameHeight - kScreenFitFrameWidth / 2),
                  inner.width() + kScreenFitFrameWidth, inner.height() + kScreenFitFrameHeight);
+}
+
+QRect MiscFrameWithin(QRect frame, QRect area, QSize least) {
+    const QSize size = frame.size().boundedTo(area.size()).expandedTo(least);
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - size.height()));
+    return QRect(QPoint(x, y), size);
+}
+
+namespace {
+
+void KeepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect outer = MiscOuterFrame(window);
+    const QSize border = outer.size() - window->size();
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint()) + border;
+    const QRect within = MiscFrameWithin(outer, screen->availableGeometry(), least);
+    if (within == outer) return;
+    if (within.size() != outer.size()) window->resize(within.size() - border);
+    window->move(window->pos() + (within.topLeft() - outer.topLeft()));
+}
+
+// Sees each window once it is shown, after its own show handlers (the
+// centring at its load, the growing to its content) have placed it.
+class OnScreenFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShowToParent || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+        KeepOnScreen(w);
+        return false;
+    }
+};
+
+}  // namespace
+
+void MiscKeepWindowsOnScreen() {
+    static QPointer<OnScreenFilter> installed;
+    if (installed || !qApp) return;
+    installed = new OnScreenFilter(qApp);
+    qApp->installEventFilter(installed);
 }
 
 bool MiscPlaceClear(QWidget* window, QRect keepFree) {

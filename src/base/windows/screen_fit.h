@@ -41,6 +41,17 @@ std::vector<QRect> MiscMustReadAreas(const QWidget* window);
 // The frame of `window` on the screen, its title bar and border included.
 QRect MiscOuterFrame(const QWidget* window);
 
+// Where a window whose frame stands at `frame` (title bar and border
+// included) goes to lie within `area`, the free part of its screen: moved
+// the least, and cut to the area where it is larger, but never below
+// `least` (a frame larger than that then starts at the area's top left).
+QRect MiscFrameWithin(QRect frame, QRect area, QSize least);
+// Keeps every top-level window the program shows within the free area of
+// its screen, whatever placed or sized it: one filter on the application
+// moves (and, where the screen is smaller, cuts) each window as it is shown.
+// Installed once; later calls do nothing.
+void MiscKeepWindowsOnScreen();
+
 // Moves `window` where its frame covers no marked widget of another shown
 // window nor the strip `keepFree` (an empty rectangle: none), as near as
 // can be to where it stands; where its size leaves no such place, it gives

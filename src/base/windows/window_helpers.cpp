@@ -22,6 +22,7 @@
 #include <QTextEdit>
 
 #include "base/errors.h"
+#include "base/windows/screen_fit.h"
 #include "base/operator.h"
 #include "base/quantity_ranges.h"
 #include "base/search.h"
@@ -68,6 +69,8 @@ void PutOnClipboard(const std::string& text) {
 }  // namespace
 
 void MiscCenterForm(QWidget* window) {
+    // A window centred by its load is also kept on its screen when shown.
+    MiscKeepWindowsOnScreen();
     RunTimeGuard("MiscCenterForm", [&] {
         const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;

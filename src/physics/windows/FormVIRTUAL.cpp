@@ -72,7 +72,6 @@ void SetText(QComboBox* box, const std::string& text) { box->setEditText(Q(text)
 FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormVIRTUAL");
     setWindowTitle("Virtual Standards");
-    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
     setMinimumWidth(640);
     auto* layout = new QVBoxLayout(this);
 
@@ -165,7 +164,7 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
         MiscNumberBox(ComboMotor->lineEdit(), VirtualSpectrometerBox());
         MiscNumberWhole(ComboMotor->lineEdit());
     }
-    MiscNumberSave(command1);
+    MiscNumberSave(command3);
 
     for (int z = 1; z <= MAXELM; ++z) {
         ComboElement->addItem(Q(Tables.ElementSymbols[z]));
@@ -263,10 +262,9 @@ void FormVIRTUAL::Command2_Click() {
     Refresh();
 }
 
-void FormVIRTUAL::Command1_Click() {
-    ReadBack();
-    if (EntryPoint("VirtualSave", [] { VirtualSave(); })) accept();
-}
+// Close puts the window away as Cancel does: what Add did is stored, and a
+// box holding a value Add would refuse never keeps the operator in.
+void FormVIRTUAL::Command1_Click() { reject(); }
 
 void FormVIRTUAL::ListVirtual_Click() {
     ReadBack();

@@ -17,7 +17,7 @@ public:
 
     // Shows VirtualEditor.
     void Refresh();
-    void Command1_Click();  // Close
+    void Command1_Click();  // Close: cancels
     void Command2_Click();  // Delete
     void Command3_Click();  // Add
     void ListVirtual_Click();

@@ -251,8 +251,13 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     const int roomy = screen() ? std::min(1200, screen()->availableGeometry().width() - 16) : 1200;
     if (width() < roomy) resize(roomy, height());
 
+    // After each command the grid is checked against the file: whatever the
+    // command wrote (an update, a transform, an import) is shown.
     auto entry = [this](const char* title, auto body) {
-        return [this, title, body] { EntryPoint(title, [&] { body(); }); };
+        return [this, title, body] {
+            EntryPoint(title, [&] { body(); });
+            ShowCurrentPoints();
+        };
     };
     auto later = [](const char* name, const char* caption, const char* title) {
         return [name, caption, title] { EntryPoint(title, [&] { ShowRegisteredWindow(name, caption, title); }); };
@@ -483,6 +488,13 @@ void FormAUTOMATE::Form_Activate() {
         }
         AutomateUpdateForm();
     });
+    ShowCurrentPoints();
+}
+
+void FormAUTOMATE::ShowCurrentPoints() {
+    // Not while the automation runs: it keeps the grid on its own points.
+    if (Flags.AutomateInProgress || !view_) return;
+    EntryPoint("PositionShowCurrent", [this] { PositionShowCurrent(*view_); });
 }
 
 void FormAUTOMATE::changeEvent(QEvent* event) {

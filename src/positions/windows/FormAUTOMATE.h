@@ -56,6 +56,8 @@ public:
     void AutomateUpdateForm();
     void AutomateNewSampleBasisEnable(int basis);
     void Form_Activate();
+    // The grid as the position database holds the current sample's points.
+    void ShowCurrentPoints();
     // The acquisition's refresh when an activity starts or stops.
     void UpdateForm() override { AutomateUpdateForm(); }
 

@@ -114,10 +114,6 @@ bool FormLOCATE::Prepare() {
     if (!ok) return false;
     ShowList();
     ShowGrid();
-    // Every column the same width, the room of the fixed column left over.
-    const int width = static_cast<int>(std::lround((GridLocate->viewport()->width() - 22) / 5.0));
-    GridLocate->verticalHeader()->setFixedWidth(std::max(width, 40));
-    for (int c = 0; c < 4; ++c) GridLocate->setColumnWidth(c, std::max(width, 40));
     return true;
 }
 
@@ -151,6 +147,11 @@ void FormLOCATE::ShowGrid() {
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= 4; ++c)
             GridLocate->setItem(r - 1, c - 1, new QTableWidgetItem(cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c))));
+    // Each column as wide as its widest number and heading, and at least an
+    // equal share of the grid: a coordinate is never shown cut.
+    GridLocate->resizeColumnsToContents();
+    const int share = std::max(40, static_cast<int>(std::lround((GridLocate->viewport()->width() - 22) / 5.0)));
+    for (int c = 0; c < 4; ++c) GridLocate->setColumnWidth(c, std::max(GridLocate->columnWidth(c), share));
     GridLocate->scrollToTop();
     FrameFiducial->setTitle(QString::fromStdString(controls.FrameCaption.empty()
                                                        ? std::string("Fiducial Positions For Fiducial Set ")
