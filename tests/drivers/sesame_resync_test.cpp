@@ -258,8 +258,9 @@ TEST_F(SesameResyncTest, ACountEndedByStopHandsNothingToTheNextCount) {
         const std::int64_t stopped = clock().Milliseconds();
         EXPECT_NO_THROW(RealTimeStopAllCounters());
         EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-        // Bounded: the reply time at most.
-        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + 1000);
+        // Bounded: the reply time, and the quiet behind the check of the
+        // line, at most.
+        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + kSerialQuietAfterCheckMs + 1000);
         ExpectSettledAfterAbandoned(kinds, model, next, op(), Reopen(), c.reopen, 0);
     }
     SetInterfaceDriver(3, std::move(saved));

@@ -430,8 +430,9 @@ TEST_F(TracorResyncTest, ACountEndedByStopHandsNothingToTheNextCount) {
         op().boxes.clear();
         EXPECT_NO_THROW(RealTimeStopAllCounters());
         EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-        // Bounded: the reply time at most, not the rest of the count.
-        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + 1000);
+        // Bounded: the reply time, and the quiet behind the check of the
+        // line, at most; not the rest of the count.
+        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + kSerialQuietAfterCheckMs + 1000);
         countSeconds_ = 1;
         ExpectSettledAfterAbandoned(CountFirst(), model, next, op(), [this] { Reopen(); }, c.reopen, 0);
     }
