@@ -98,8 +98,10 @@ public:
 private:
     // The line check's inquiry.
     static constexpr const char* kCheck = "INQ AUTOBL";
-    // A line of the shape of `reply` that no command asked for: its digits 4s.
+    // A line of the shape of `reply` that no command asked for: its digits
+    // 4s; a status the error number -4.
     static std::string Stray(std::string reply) {
+        if (reply == "0\r") return "-4\r";
         for (char& c : reply)
             if (c >= '0' && c <= '9') c = '4';
         return reply;
