@@ -271,9 +271,10 @@ TEST_F(DigitizeTest, ATraverseOrGridEndsOnItsStop) {
             EXPECT_TRUE(p.StageY >= std::min(c.y0, c.y1) && p.StageY <= std::max(c.y0, c.y1)) << p.StageY;
         }
     }
-    // A grid of 35 steps of 1428.5714 um each way over the same 50 mm.
+    // A grid of 35 steps of 1.4285715 each way over the same span (the
+    // stage's units are microns here).
     op().answers.assign({MsgBoxAnswer::Yes});  // to the many points
-    DigitizeSaveGrid(Grid(-25, -25, 25, 25, "1428.5714", "1428.5714"));
+    DigitizeSaveGrid(Grid(-25, -25, 25, 25, "1.4285715", "1.4285715"));
     ASSERT_EQ(DigitizeSettings.GridXSteps, 35);
     ASSERT_EQ(DigitizeSettings.GridYSteps, 35);
     Collected grid;
