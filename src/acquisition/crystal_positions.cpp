@@ -128,7 +128,6 @@ std::vector<ElmElementLine> SampleLines(const SampleRecord& sample) {
     return lines;
 }
 
-
 // Writes the header and the element lines from `firstLine` on.
 void WriteElm(std::string_view title, std::size_t firstLine) {
     std::string text;

@@ -264,7 +264,8 @@ void SesameProbeLine(std::string_view title, const std::string& before) {
             replies.Take(kSesameReplyKey);
             answered = true;
             if (!SerialLinkDrainBehindCheck([] { SerialLinkDiscard(CountDroppedLines); }))
-                LineFail(title, SerialKeptSendingText("SESAME", before + ", behind its reply to the check of the line,"));
+                LineFail(title,
+                         SerialKeptSendingText("SESAME", before + ", behind its reply to the check of the line,"));
             return;
         }
     } catch (const Abort&) {

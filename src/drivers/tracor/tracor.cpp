@@ -200,7 +200,8 @@ void ProbeLine(std::string_view title, const std::string& what, const std::vecto
             if (!TRACORCheckPACResponse(probe).empty()) {
                 answered = true;
                 if (!SerialLinkDrainBehindCheck([] { TRACORCheckPACResponse(0); }))
-                    TracorLineFail(title, SerialKeptSendingText("TRACOR", what + ", behind its reply to the check of the line,"));
+                    TracorLineFail(
+                        title, SerialKeptSendingText("TRACOR", what + ", behind its reply to the check of the line,"));
                 return;
             }
             if (Clock().Milliseconds() >= Replies().Deadline(probe)) break;
