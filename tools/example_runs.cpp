@@ -6,7 +6,11 @@
 // driven, so hours of counting take seconds, and the noise starts from a
 // fixed seed, so every build writes the same files.
 //
-//   tarvelin_example_runs <program folder> <output folder>
+//   tarvelin_example_runs <output folder> <file of the program folder>...
+//
+// The program runs from a scratch folder holding only the files named, so
+// that nothing another step of the build writes into the program folder
+// meanwhile (a program being linked) is read half written.
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,25 +145,25 @@ void WriteRun(const ExampleRun& run, const std::string& userData, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <program folder> <output folder>\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <output folder> <file of the program folder>...\n", argv[0]);
         return 2;
     }
-    const std::string program = fs::absolute(argv[1]).string() + "/";
-    const std::string output = fs::absolute(argv[2]).string() + "/";
-    // The program runs from a scratch copy of its folder, so the first run's
-    // user data folder and settings are made there and nowhere else.
+    const std::string output = fs::absolute(argv[1]).string() + "/";
+    // The program runs from a scratch folder with the files it reads, so the
+    // first run's user data folder and settings are made there and nowhere
+    // else.
     std::error_code ec;
     const fs::path scratch = fs::temp_directory_path() / ("tarvelin-example-runs-" + std::to_string(::getpid()));
     fs::remove_all(scratch, ec);
     try {
         fs::create_directories(scratch);
-        for (const auto& entry : fs::directory_iterator(program)) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file() || entry.path().extension().empty()) continue;
-            bool example = false;
-            for (const ExampleRun& run : ExampleRuns()) example = example || name == run.file;
-            if (!example) fs::copy_file(entry.path(), scratch / name);
+        for (int i = 2; i < argc; ++i) {
+            const fs::path file = argv[i];
+            const std::string name = file.filename().string();
+            for (const ExampleRun& run : ExampleRuns())
+                if (name == run.file) throw std::runtime_error("an example run is no input of its own: " + name);
+            fs::copy_file(file, scratch / name, fs::copy_options::overwrite_existing);
         }
 
         auto clock = std::make_unique<ManualClock>();

@@ -128,14 +128,6 @@ std::vector<ElmElementLine> SampleLines(const SampleRecord& sample) {
     return lines;
 }
 
-// What the acquisitions' on-peak count starts recorded since the file was
-// last written: the header entries by counter and the element lines.
-struct HeldElementPositions {
-    std::map<std::int16_t, ElmHeaderEntry> header;
-    std::vector<ElmElementLine> lines;
-};
-HeldElementPositions held;
-
 // Writes the header and the element lines from `firstLine` on.
 void WriteElm(std::string_view title, std::size_t firstLine) {
     std::string text;
@@ -315,12 +307,14 @@ void RecalbHoldElementPositions(std::int16_t spectrometer, const SampleRecord& s
         Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)),
              MsgBoxStyle::Exclamation);
     const auto counter = static_cast<std::int16_t>(Fixed() + spectrometer);
+    HeldElementPositions& held = ElementPositionsHeld;
     held.header[counter] = {counter, sample.Symbol[channel], sample.Xray[channel], sample.Crystal[channel]};
     for (ElmElementLine& e : SampleLines(sample)) held.lines.push_back(std::move(e));
     RealTimeUpdateRemoteDisplay(counter, sample.Symbol[channel], sample.Xray[channel], sample.Crystal[channel]);
 }
 
 void RecalbWriteHeldElementPositions() {
+    HeldElementPositions& held = ElementPositionsHeld;
     if (held.header.empty() && held.lines.empty()) return;
     // Taken first: a failed write is reported once and not tried again at
     // every later stop.

@@ -14,6 +14,7 @@
 // on-peak, high off-peak, low off-peak), a history operators read.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ struct ElementPositionFile {
 };
 
 inline ElementPositionFile ElementPositions;
+
+// What the acquisitions' on-peak count starts recorded since TARVELIN.ELM
+// was last written: the header entries by counter and the element lines.
+struct HeldElementPositions {
+    std::map<std::int16_t, ElmHeaderEntry> header;
+    std::vector<ElmElementLine> lines;
+};
+
+inline HeldElementPositions ElementPositionsHeld;
 
 // How many element lines a rewrite keeps: the latest, so that recording a
 // tuned element stays cheap however long the program runs.

@@ -662,11 +662,23 @@ TEST_F(RefusedSaves, EveryWriterRefusedAtEachOfItsTablesLeavesFileAndProgramAsTh
              f.IncrementX = "7";
              f.IncrementY = "9";
              f.UseConfirm = false;
+             // The automation's own options, which last while the program
+             // runs and the file does not hold.
+             f.UseFilamentStandby = true;
+             f.ConfirmAllPositionsInSample = true;
+             f.CombineMultipleSampleSetups = true;
              AutomateSave(f);
          },
          [&] {
              return Settings.IncrementXForAdditionalPoints == 7 && Settings.IncrementYForReStandardizations == 9 &&
-                    !fileRun([] { return RunOptions.UseConfirmDuringAcquisition; });
+                    !fileRun([] { return RunOptions.UseConfirmDuringAcquisition; }) &&
+                    AutomationSetups.UseFilamentStandbyAfterwardsFlag &&
+                    AutomationSetups.ConfirmAllPositionsInSample && AutomationSetups.CombineMultipleSampleSetups;
+         },
+         [] {
+             AutomationSetups.UseFilamentStandbyAfterwardsFlag = false;
+             AutomationSetups.ConfirmAllPositionsInSample = false;
+             AutomationSetups.CombineMultipleSampleSetups = false;
          }},
         {"Nominal beam",
          {"Run"},

@@ -151,6 +151,13 @@ enum class Fate {
     Lost,
     LostThenAheadOfNext,
     LostThenStray,  // lost for good; a stray comes right behind the next reply of the command
+    // Lost for good; two strays come apart while the next command settles
+    // the line, the first where the lost reply would have been.
+    LostThenTwoStrays,
+    // Lost for good; a stray comes behind the reply to the check of the line
+    // the next command is settled by: in the same write, or a moment after.
+    LostThenStrayWithCheck,
+    LostThenStrayAfterCheck,
     Late,
     Slow,
     StopMidRead,
@@ -180,6 +187,9 @@ inline const FateRow kFates[] = {
     {{Fate::Lost}, "lost", false},
     {{Fate::LostThenAheadOfNext}, "lost, then sent just ahead of the next reply", false},
     {{Fate::LostThenStray}, "lost for good, then a stray line behind the next reply", false},
+    {{Fate::LostThenTwoStrays}, "lost for good, then two stray lines while the line settles", false},
+    {{Fate::LostThenStrayWithCheck}, "lost for good, then a stray in the same write as the check's reply", false},
+    {{Fate::LostThenStrayAfterCheck}, "lost for good, then a stray a moment after the check's reply", false},
     {{Fate::Late}, "late past the reply time", false},
     {{Fate::StopMidRead}, "stopped mid-read", false},
     {{Fate::SplitAtEveryByte}, "split at every byte", true},
@@ -196,7 +206,10 @@ inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& b
                                                  std::int64_t replyMs, std::int64_t stepMs) {
     switch (fate) {
         case Fate::Lost:
-        case Fate::LostThenStray: return std::nullopt;
+        case Fate::LostThenStray:
+        case Fate::LostThenTwoStrays:
+        case Fate::LostThenStrayWithCheck:
+        case Fate::LostThenStrayAfterCheck: return std::nullopt;
         case Fate::LostThenAheadOfNext: {
             PacedReplies::Reply r = PacedReplies::Now(bytes);
             r.aheadOfNext = true;
@@ -222,6 +235,26 @@ inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& b
         case Fate::Duplicated: return PacedReplies::Reply{{{dueMs, bytes}, {stepMs, bytes}}, false, std::nullopt};
     }
     return std::nullopt;
+}
+
+// What a model sends in place of a reply `fate` lost, `reply` its shape and
+// `stray` a line of that shape no command asked for: two strays, the first
+// once the lost reply's wait ran out, while the next command settles.
+inline std::optional<PacedReplies::Reply> StraysInPlace(Fate fate, const std::string& stray, std::int64_t dueMs,
+                                                        std::int64_t replyMs, std::int64_t stepMs) {
+    if (fate != Fate::LostThenTwoStrays) return std::nullopt;
+    return PacedReplies::Reply{{{dueMs + replyMs + 10 * stepMs, stray}, {2 * stepMs, stray}}, false, std::nullopt};
+}
+
+// The reply to the check of the line, with the stray a case sends behind it.
+inline PacedReplies::Reply CheckReplyWithStray(Fate fate, const std::string& check, const std::string& stray,
+                                               std::int64_t stepMs) {
+    if (fate == Fate::LostThenStrayWithCheck) return PacedReplies::Now(check + stray);
+    return PacedReplies::Reply{{{0, check}, {stepMs, stray}}, false, std::nullopt};
+}
+
+inline bool StrayBehindCheck(Fate fate) {
+    return fate == Fate::LostThenStrayWithCheck || fate == Fate::LostThenStrayAfterCheck;
 }
 
 // One kind of read a case is about: how the controller is given a value,
@@ -322,7 +355,12 @@ template <class Model>
 void ExpectEveryFateSettled(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
                             ScriptedOperator& op, const std::function<void()>& reopen) {
     ExpectPacedReadsRight(kinds, model, next, op, 5);
-    for (const PacedReadKind<Model>& kind : kinds) {
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const PacedReadKind<Model>& kind = kinds[k];
+        // The reads after a case begin with its own kind: the first command
+        // the line is settled and checked for is of the kind that lost it.
+        std::vector<PacedReadKind<Model>> after(kinds.begin() + static_cast<std::ptrdiff_t>(k), kinds.end());
+        after.insert(after.end(), kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(k));
         for (const FateRow& row : kFates) {
             for (const bool withReopen : {false, true}) {
                 if (row.reopen && !withReopen) continue;
@@ -341,7 +379,7 @@ void ExpectEveryFateSettled(const std::vector<PacedReadKind<Model>>& kinds, Mode
                         EXPECT_EQ(end, ReadEnd::Right);
                     }
                 }
-                ExpectSettledAfterAbandoned(kinds, model, next, op, reopen, withReopen, abandoned, refused);
+                ExpectSettledAfterAbandoned(after, model, next, op, reopen, withReopen, abandoned, refused);
             }
         }
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/clock.h"
 #include "base/errors.h"
 #include "serial_fixture.h"
@@ -119,6 +123,71 @@ TEST_F(SerialLinkTest, TheOperatorsStopEndsAReadWithoutABox) {
     EXPECT_THROW(SerialLinkReadByte(b, SerialLinkReplyDeadline()), Abort);
     EXPECT_TRUE(op().boxes.empty());
     Flags.AbortFlag = false;
+}
+
+// What follows the reply to a check of the line goes before the next
+// command: in the same write, a moment later, or not at all, the drain ends
+// once the line stayed quiet; a line that keeps talking ends it at the reply
+// time, and the operator's stop at once.
+TEST_F(SerialLinkTest, TheDrainBehindACheckEndsOnlyOnceTheLineIsQuiet) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, std::string>> sends;  // at what ms after the start
+        std::int64_t talkEveryMs;                                  // 0: does not keep talking
+        std::int64_t stopAtMs;                                     // 0: no stop
+        bool quiet;
+        std::string drained;
+    } cases[] = {
+        {"nothing behind the check", {}, 0, 0, true, ""},
+        {"in the same write", {{0, "66666.5\r"}}, 0, 0, true, "66666.5\r"},
+        {"a moment after", {{0, "1\r"}, {300, "66666.5\r"}}, 0, 0, true, "1\r66666.5\r"},
+        {"a line that keeps talking", {}, 200, 0, false, ""},
+        {"stopped by the operator", {{0, "1\r"}}, 200, 1000, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        const std::int64_t start = clock().Milliseconds();
+        std::size_t sent = 0;
+        std::int64_t talked = start;
+        onPump = [&] {
+            const std::int64_t now = clock().Milliseconds();
+            for (; sent < c.sends.size() && now - start >= c.sends[sent].first; ++sent) peer.Send(c.sends[sent].second);
+            if (c.talkEveryMs > 0 && now - talked >= c.talkEveryMs) {
+                talked = now;
+                peer.Send("5\r");
+            }
+            if (c.stopAtMs > 0 && now - start >= c.stopAtMs) Flags.AbortFlag = true;
+            PeerSettling::SettleAll();
+        };
+        for (const auto& [at, bytes] : c.sends)
+            if (at == 0) {
+                peer.Send(bytes);
+                ++sent;
+            }
+        std::string drained;
+        const auto pass = [&] { SerialLinkDiscard([&](std::string_view b) { drained += b; }); };
+        if (c.stopAtMs > 0) {
+            EXPECT_THROW(SerialLinkDrainBehindCheck(pass), Abort);
+            EXPECT_LT(clock().Milliseconds() - start, c.stopAtMs + 500);
+            Flags.AbortFlag = false;
+        } else {
+            EXPECT_EQ(SerialLinkDrainBehindCheck(pass), c.quiet);
+            const std::int64_t last = c.sends.empty() ? 0 : c.sends.back().first;
+            if (c.quiet) {
+                EXPECT_EQ(drained, c.drained);
+                EXPECT_GE(clock().Milliseconds() - start, last + kSerialQuietAfterCheckMs);
+            }
+            // Bounded by the reply time and a few passes.
+            EXPECT_LE(clock().Milliseconds() - start, kSerialReplyMs + 1000);
+            if (!c.quiet) {
+                EXPECT_GE(clock().Milliseconds() - start, kSerialReplyMs);
+            }
+        }
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        onPump = nullptr;
+        SerialLinkClose();
+    }
 }
 
 TEST_F(SerialLinkTest, ASilentLineEndsTheReadAtItsDeadline) {

@@ -36,6 +36,7 @@ public:
         std::lock_guard lock(mutex_);
         armedCommand_ = std::move(command);
         armed_.assign(fates.begin(), fates.end());
+        strayForCheck_.reset();
     }
     std::string AutoBlank() {
         std::lock_guard lock(mutex_);
@@ -43,6 +44,10 @@ public:
     }
     // The next reply to `command` waits while the operator stops, 2 s after
     // it was asked; "STOP ALL" then sends it at once (`answers`) or never.
+    void PeakAt(std::string position) {
+        std::lock_guard lock(mutex_);
+        peakAt_ = std::move(position);
+    }
     void HoldForStop(std::string command, bool answers) {
         std::lock_guard lock(mutex_);
         heldCommand_ = std::move(command);
@@ -56,6 +61,8 @@ public:
         // where spectrometer 1 was sent.
         if (command.rfind("AUTOBL ", 0) == 0) replies_["INQ AUTOBL"] = command.substr(7);
         if (command.rfind("1SP ", 0) == 0) replies_["1INQ SP"] = command.substr(4);
+        // A peak search ends where the peak is.
+        if (command == "1PEAK") replies_["1INQ SP"] = peakAt_;
         if (command == "STOP ALL" && paced_.Cancel(kHeldTag) && answersStop_)
             paced_.Queue(PacedReplies::Now(held_));
         const auto it = replies_.find(command);
@@ -69,9 +76,15 @@ public:
             shaped->tag = kHeldTag;
             heldCommand_.clear();
             paced_.StopIn(2000);
+        } else if (command == kCheck && strayForCheck_) {
+            shaped = CheckReplyWithStray(strayForCheck_->first, reply, strayForCheck_->second, 50);
+            strayForCheck_.reset();
         } else if (!armed_.empty() && armedCommand_ == command) {
-            shaped = Shaped(armed_.front(), reply, 0, kSerialReplyMs, 50);
-            strayBehindNext_ = strayBehindNext_ || armed_.front() == Fate::LostThenStray;
+            const Fate fate = armed_.front();
+            shaped = Shaped(fate, reply, 0, kSerialReplyMs, 50);
+            if (!shaped) shaped = StraysInPlace(fate, Stray(reply), 0, kSerialReplyMs, 50);
+            if (StrayBehindCheck(fate)) strayForCheck_.emplace(fate, Stray(reply));
+            strayBehindNext_ = strayBehindNext_ || fate == Fate::LostThenStray;
             armed_.pop_front();
         } else if (strayBehindNext_ && armedCommand_ == command) {
             // A line of the shape of a value that no command asked for.
@@ -83,6 +96,17 @@ public:
     }
 
 private:
+    // The line check's inquiry.
+    static constexpr const char* kCheck = "INQ AUTOBL";
+    // A line of the shape of `reply` that no command asked for: its digits
+    // 4s; a status the error number -4.
+    static std::string Stray(std::string reply) {
+        if (reply == "0\r") return "-4\r";
+        for (char& c : reply)
+            if (c >= '0' && c <= '9') c = '4';
+        return reply;
+    }
+
     PacedReplies& paced_;
     std::mutex mutex_;
     std::map<std::string, std::string> replies_{
@@ -91,6 +115,9 @@ private:
     std::string armedCommand_;
     std::deque<Fate> armed_;
     bool strayBehindNext_ = false;
+    // The stray the next check's reply brings, and how.
+    std::optional<std::pair<Fate, std::string>> strayForCheck_;
+    std::string peakAt_;
     std::string heldCommand_;
     std::string held_;
     bool answersStop_ = false;
@@ -166,6 +193,19 @@ protected:
                  return static_cast<double>(SESAMEGetMotorPosition(1));
              },
              [](int v) { return v; }, {"STATUS 1", "1INQ SP"}},
+            // A peak search, polled until its status says done, then the
+            // position it found read back.
+            {"a peak search", "STATUS 1", [](PacedSesame& m, int v) { m.PeakAt(std::to_string(v) + ".75"); },
+             [] {
+                 SESAMEROMStartPeak(1);
+                 for (int poll = 0; !SESAMEROMWaitPeak(1); ++poll)
+                     if (poll == 1000) {
+                         ADD_FAILURE() << "the peak search never ended";
+                         return -1.0;
+                     }
+                 return static_cast<double>(SESAMEGetMotorPosition(1));
+             },
+             [](int v) { return v + 0.75; }, {"STATUS 1", "1INQ SP"}},
         };
     }
     std::function<void()> Reopen() {
@@ -220,8 +260,9 @@ TEST_F(SesameResyncTest, ACountEndedByStopHandsNothingToTheNextCount) {
         const std::int64_t stopped = clock().Milliseconds();
         EXPECT_NO_THROW(RealTimeStopAllCounters());
         EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-        // Bounded: the reply time at most.
-        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + 1000);
+        // Bounded: the reply time, and the quiet behind the check of the
+        // line, at most.
+        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + kSerialQuietAfterCheckMs + 1000);
         ExpectSettledAfterAbandoned(kinds, model, next, op(), Reopen(), c.reopen, 0);
     }
     SetInterfaceDriver(3, std::move(saved));

@@ -318,6 +318,45 @@ TEST_F(SesameTest, AFloodOfLinesNeverAnswersALaterCommand) {
     EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
 }
 
+// After a lost reply the line is checked; a controller that keeps sending
+// behind its reply to the check is refused before the command goes out, the
+// line stays in doubt, and once it is quiet the next command is checked for
+// again and takes its own reply.
+TEST_F(SesameTest, ALineThatKeepsSendingBehindItsCheckIsRefusedAndCheckedAgain) {
+    pumpStepMs = 500;  // few passes within the reply time, as in a flood
+    Start();
+    replies.erase("INQ BECUR1");
+    float current = 0;
+    EXPECT_THROW(SESAMEGetFaraday(current), Abort);  // lost: the line is in doubt
+    peer.ClearRequests();
+    std::string endless = "Y";
+    const std::string line = "\r" + std::string(255, '5');
+    while (endless.size() < (std::size_t{1} << 20)) endless += line;
+    replies["INQ AUTOBL"] = endless;
+    replies["INQ BECUR1"] = "20.5";
+    op().boxes.clear();
+    current = 0;
+    EXPECT_THROW(SESAMEGetFaraday(current), Abort);
+    EXPECT_EQ(current, 0);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.front().text,
+              "The SESAME controller kept sending for more than 10 seconds before INQ BECUR1, behind its reply to "
+              "the check of the line, (serial port " + peer.Device() + ")");
+    EXPECT_TRUE(Sesame.SESAMEReplies.Unsettled(kSesameReplyKey));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"INQ AUTOBL"})) << "the command never went out";
+    for (;;) {
+        peer.Settle();
+        if (SerialLinkDiscard() == 0) break;
+    }
+    replies["INQ AUTOBL"] = "Y";
+    peer.ClearRequests();
+    op().boxes.clear();
+    SESAMEGetFaraday(current);
+    EXPECT_FLOAT_EQ(current, 20.5f);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"INQ AUTOBL", "INQ BECUR1"}));
+}
+
 // The PHA values go out times their scaler's factors and come back divided
 // by them (baseline 2, window 4, gain 0.5, bias 1.25 on scaler 2); the
 // controller's dead time is in microseconds and the program's in seconds;

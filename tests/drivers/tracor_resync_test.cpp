@@ -60,6 +60,7 @@ public:
         std::lock_guard lock(mutex_);
         armedPrefix_ = std::move(prefix);
         armed_.assign(fates.begin(), fates.end());
+        strayForCheck_.reset();
     }
 
     std::optional<std::string> Answer(const std::string& frame) {
@@ -117,9 +118,15 @@ public:
         }
         std::optional<PacedReplies::Reply> shaped = PacedReplies::After(due, reply);
         const bool armedCommand = body.compare(0, armedPrefix_.size(), armedPrefix_) == 0;
-        if (!armed_.empty() && armedCommand) {
-            shaped = Shaped(armed_.front(), reply, due, kSerialReplyMs, 50);
-            strayBehindNext_ = strayBehindNext_ || armed_.front() == Fate::LostThenStray;
+        if (cmd == kCheck && strayForCheck_) {
+            shaped = CheckReplyWithStray(strayForCheck_->first, reply, strayForCheck_->second, 50);
+            strayForCheck_.reset();
+        } else if (!armed_.empty() && armedCommand) {
+            const Fate fate = armed_.front();
+            shaped = Shaped(fate, reply, due, kSerialReplyMs, 50);
+            if (!shaped) shaped = StraysInPlace(fate, Stray(reply), due, kSerialReplyMs, 50);
+            if (StrayBehindCheck(fate)) strayForCheck_.emplace(fate, Stray(reply));
+            strayBehindNext_ = strayBehindNext_ || fate == Fate::LostThenStray;
             armed_.pop_front();
         } else if (strayBehindNext_ && armedCommand && shaped) {
             shaped->pieces.push_back({50, Stray(reply)});
@@ -133,6 +140,8 @@ public:
     }
 
 private:
+    // The line check's command: remote mode.
+    static constexpr int kCheck = 2;
     // A frame of the shape of `reply` that no command asked for: a value of
     // its own where the reply has one.
     static std::string Stray(const std::string& reply) {
@@ -157,6 +166,8 @@ private:
     float garbledValue_ = 0;
     bool answersStop_ = false;
     bool strayBehindNext_ = false;
+    // The stray the next check's reply brings, and how.
+    std::optional<std::pair<Fate, std::string>> strayForCheck_;
     std::string armedPrefix_;
     std::deque<Fate> armed_;
 };
@@ -419,8 +430,9 @@ TEST_F(TracorResyncTest, ACountEndedByStopHandsNothingToTheNextCount) {
         op().boxes.clear();
         EXPECT_NO_THROW(RealTimeStopAllCounters());
         EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-        // Bounded: the reply time at most, not the rest of the count.
-        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + 1000);
+        // Bounded: the reply time, and the quiet behind the check of the
+        // line, at most; not the rest of the count.
+        EXPECT_LE(clock().Milliseconds() - stopped, kSerialReplyMs + kSerialQuietAfterCheckMs + 1000);
         countSeconds_ = 1;
         ExpectSettledAfterAbandoned(CountFirst(), model, next, op(), [this] { Reopen(); }, c.reopen, 0);
     }

@@ -235,6 +235,62 @@ TEST_F(DigitizeTest, ATraverseToTheTravelsEndEndsThere) {
     EXPECT_EQ(made.points.back().StageX, 25.4f);
 }
 
+// A traverse or grid whose span a single-precision step does not divide
+// exactly ends on its stop, never a rounding past it (-25 to 25 in 35 steps
+// of 1.4285715 sums to 25.0000019), and no point lies outside its ends.
+TEST_F(DigitizeTest, ATraverseOrGridEndsOnItsStop) {
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        long points;
+    } traverses[] = {
+        {"36 points over 50 mm", -25, -1.5f, 25, 2.5f, 36},
+        {"22 points, stop before start", 25, 3.3f, -25, -0.7f, 22},
+        {"71 points", -12.7f, 0.1f, 25.4f, 7.3f, 71},
+        {"8 points to the travel's end", 0.1f, 0, 25.4f, 0.1f, 8},
+    };
+    for (const Case& c : traverses) {
+        SCOPED_TRACE(c.name);
+        DigitizeSettings.TraverseNumberOfPoints = c.points;
+        DigitizeSettings.GridStart[1] = c.x0;
+        DigitizeSettings.GridStart[2] = c.y0;
+        DigitizeSettings.GridStop[1] = c.x1;
+        DigitizeSettings.GridStop[2] = c.y1;
+        // As the dialog's OK keeps it.
+        DigitizeSettings.GridIncrement[1] = (c.x1 - c.x0) / static_cast<float>(c.points - 1);
+        DigitizeSettings.GridIncrement[2] = (c.y1 - c.y0) / static_cast<float>(c.points - 1);
+        Collected made;
+        DigitizeTraversePoints(PositionRecord{}, made.sink());
+        ASSERT_EQ(made.points.size(), static_cast<std::size_t>(c.points));
+        EXPECT_EQ(made.points.front().StageX, c.x0);
+        EXPECT_EQ(made.points.front().StageY, c.y0);
+        EXPECT_EQ(made.points.back().StageX, c.x1);
+        EXPECT_EQ(made.points.back().StageY, c.y1);
+        for (const PositionRecord& p : made.points) {
+            EXPECT_TRUE(p.StageX >= std::min(c.x0, c.x1) && p.StageX <= std::max(c.x0, c.x1)) << p.StageX;
+            EXPECT_TRUE(p.StageY >= std::min(c.y0, c.y1) && p.StageY <= std::max(c.y0, c.y1)) << p.StageY;
+        }
+    }
+    // A grid of 35 steps of 1.4285715 each way over the same span (the
+    // stage's units are microns here).
+    op().answers.assign({MsgBoxAnswer::Yes});  // to the many points
+    DigitizeSaveGrid(Grid(-25, -25, 25, 25, "1.4285715", "1.4285715"));
+    ASSERT_EQ(DigitizeSettings.GridXSteps, 35);
+    ASSERT_EQ(DigitizeSettings.GridYSteps, 35);
+    Collected grid;
+    EXPECT_EQ(DigitizeCalculate(1, 1, PositionRecord{}, grid.sink()), 36 * 36);
+    ASSERT_EQ(grid.points.size(), 36u * 36u);
+    const auto [xLo, xHi] = std::minmax_element(grid.points.begin(), grid.points.end(),
+                                                [](const auto& a, const auto& b) { return a.StageX < b.StageX; });
+    const auto [yLo, yHi] = std::minmax_element(grid.points.begin(), grid.points.end(),
+                                                [](const auto& a, const auto& b) { return a.StageY < b.StageY; });
+    EXPECT_EQ(xLo->StageX, -25.0f);
+    EXPECT_EQ(xHi->StageX, 25.0f);
+    EXPECT_EQ(yLo->StageY, -25.0f);
+    EXPECT_EQ(yHi->StageY, 25.0f);
+    EXPECT_EQ(grid.points.back().StageY, 25.0f) << "the last row on the stop Y";
+}
+
 TEST_F(DigitizeTest, RasterRunsSerpentineFromTheStopXOnReverseRows) {
     struct Case {
         const char* name;

@@ -85,6 +85,7 @@ void ResetProgramGlobals() {
     CombinedConditions = {};
     CountTimes = {};
     ElementPositions = {};
+    ElementPositionsHeld = {};
     ElementForm = {};
     MoveWindow = {};
     Motion = {};

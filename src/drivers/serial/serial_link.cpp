@@ -443,6 +443,30 @@ SerialSettleEnd SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<in
     return end;
 }
 
+bool SerialLinkDrainBehindCheck(const std::function<void()>& pass) {
+    const std::int64_t start = Clock().Milliseconds();
+    std::int64_t heard = start;
+    bool kept = false;
+    const auto quiet = [&] {
+        const std::int64_t now = Clock().Milliseconds();
+        if (SerialLinkWaiting() > 0) {
+            pass();
+            heard = now;
+        }
+        if (now - heard >= kSerialQuietAfterCheckMs) return true;
+        kept = now - start >= kSerialReplyMs;
+        return kept;
+    };
+    // The one wait of the program; its own limit lies past the drain's.
+    WaitUntil("SerialLinkDrainBehindCheck", "The drain of the serial line behind its check", 2 * kSerialReplyMs,
+              quiet, [] {
+                  PumpEvents();
+                  if (WaitStopped()) throw Abort{};
+                  SerialLinkAwaitBytes(kSerialLookMilliseconds);
+              });
+    return !kept;
+}
+
 std::string SerialReplyTimeText() { return std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds"; }
 
 std::string SerialNoReplyText(std::string_view controller, std::string_view what, bool untold,

@@ -207,6 +207,20 @@ enum class SerialSettleEnd { Paid, Quiet, KeptSending };
 SerialSettleEnd SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<int>& keys,
                                  const std::function<void()>& pass);
 
+// How long the line stays silent behind the reply to the check of the line
+// before what the controller sent with that reply counts as over.
+inline constexpr std::int64_t kSerialQuietAfterCheckMs = 500;
+
+// Drains what the line carries behind the reply to the check of the line,
+// before the command the check was made for is written: the check's reply
+// came after every owed one, so whatever follows it (in the same write or a
+// moment later) answers no command and would pass for the next one's reply.
+// `pass` reads what waits (the driver counting the replies among it); the
+// drain ends once nothing came for kSerialQuietAfterCheckMs, with events run
+// and the operator's stop honoured between looks. False when the controller
+// kept sending for the reply time.
+bool SerialLinkDrainBehindCheck(const std::function<void()>& pass);
+
 // The reply time as the messages name it: "10 seconds".
 std::string SerialReplyTimeText();
 

@@ -254,6 +254,7 @@ void SesameProbeLine(std::string_view title, const std::string& before) {
     std::string error;
     if (!SerialLinkWrite(kSesameProbe + "\r", error)) LineFail(title, error);
     replies.Await(kSesameReplyKey, SerialLinkReplyDeadline());
+    bool answered = false;
     try {
         for (;;) {
             std::optional<std::string> line = ReadLine(title, replies.Deadline(kSesameReplyKey), true);
@@ -261,10 +262,17 @@ void SesameProbeLine(std::string_view title, const std::string& before) {
             if (!SesameIsYesOrNo(*line)) continue;  // an earlier command's
             replies.Arrived(kSesameReplyKey, std::move(*line));
             replies.Take(kSesameReplyKey);
+            answered = true;
+            if (!SerialLinkDrainBehindCheck([] { SerialLinkDiscard(CountDroppedLines); }))
+                LineFail(title,
+                         SerialKeptSendingText("SESAME", before + ", behind its reply to the check of the line,"));
             return;
         }
     } catch (const Abort&) {
-        replies.GiveUp(kSesameReplyKey);
+        // A drain behind the check that did not end quiet leaves the line
+        // in doubt: the next command settles it again.
+        if (answered) replies.Refused(kSesameReplyKey);
+        else replies.GiveUp(kSesameReplyKey);
         throw;
     }
     replies.TimedOut(kSesameReplyKey);

@@ -187,19 +187,32 @@ SerialSettleEnd DrainCommands(std::string_view title, const std::string& what, c
 // Tells the line after a debt was written off: the controller answers in
 // order, so every reply that comes ahead of the reply to a command of
 // another number sent now is an earlier command's, and none comes after it.
-void ProbeLine(std::string_view title, const std::string& what) {
+// A line that keeps sending behind the check's reply leaves `commands` in
+// doubt.
+void ProbeLine(std::string_view title, const std::string& what, const std::vector<int>& commands) {
     const int probe = kTracorProbeCommand;
     DrainCommands(title, what, {probe});
     TracorSend(std::string(1, static_cast<char>(probe)) + TRACOREncodeByte(1));
     Replies().Await(probe, Clock().Milliseconds() + kSerialReplyMs);
+    bool answered = false;
     try {
         for (;;) {
-            if (!TRACORCheckPACResponse(probe).empty()) return;
+            if (!TRACORCheckPACResponse(probe).empty()) {
+                answered = true;
+                if (!SerialLinkDrainBehindCheck([] { TRACORCheckPACResponse(0); }))
+                    TracorLineFail(
+                        title, SerialKeptSendingText("TRACOR", what + ", behind its reply to the check of the line,"));
+                return;
+            }
             if (Clock().Milliseconds() >= Replies().Deadline(probe)) break;
             SerialLinkAwaitBytes(kSerialLookMilliseconds);
         }
     } catch (const Abort&) {
         Replies().GiveUp(probe);
+        // A drain behind the check that did not end quiet leaves the
+        // commands it was made for in doubt: the next one settles again.
+        if (answered)
+            for (int c : commands) Replies().Refused(c);
         throw;
     }
     Replies().TimedOut(probe);
@@ -215,7 +228,7 @@ void ProbeLine(std::string_view title, const std::string& what) {
 // port's bytes and the mailboxes dropped.
 void SettleCommands(std::string_view title, const std::string& what, const std::vector<int>& commands) {
     TracorLineGuard(title, [&] {
-        if (DrainCommands(title, what, commands) == SerialSettleEnd::Quiet) ProbeLine(title, what);
+        if (DrainCommands(title, what, commands) == SerialSettleEnd::Quiet) ProbeLine(title, what, commands);
     });
 }
 
