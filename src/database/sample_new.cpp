@@ -11,6 +11,7 @@
 #include "database/file_info.h"
 #include "database/position_fiducial.h"
 #include "database/run_access.h"
+#include "database/run_lists_kept.h"
 #include "database/run_schema.h"
 #include "database/sample_offsets.h"
 #include "database/samples.h"
@@ -104,6 +105,9 @@ void DataMakeNewSample(std::int16_t type, SampleRecord& sample) {
         throw Abort{};
     }
     if (type < 1 || type > 3) Fail(kTitle, "Bad sample type");
+    // The row after the highest the file holds now, whatever another
+    // program added or removed since the index was read.
+    DataRunListsCurrent();
     if (SampleIndex.NumberOfSamples >= MAXSAMPLE) Fail(kTitle, "Too many samples in " + Files.RunFileName);
 
     RunTimeGuard(kTitle, [&] {

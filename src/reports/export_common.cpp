@@ -12,6 +12,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/run_lists_kept.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/conversions.h"
@@ -85,6 +86,8 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title) {
 
 void ExportForEachSample(std::int16_t type, SampleRecord& sample, LeftOutSamples& left,
                          const std::function<void(std::int16_t)>& body, const std::function<void()>& leftOut) {
+    // The run's samples as the file holds them now.
+    DataRunListsCurrent();
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
         if (SampleIndex.SampleTypes[row] != type) continue;
         StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + SampleGetString(row));
