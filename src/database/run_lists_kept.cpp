@@ -1,6 +1,8 @@
 #include "database/run_lists_kept.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/empirical_values.h"
 #include "base/files.h"
@@ -17,14 +19,19 @@ namespace tarvelin {
 
 namespace {
 
+bool StandardsDatabaseThere() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(ProgramData.StandardDatabaseFile, ec);
+}
+
 // The reads of an open, in its order: the index and the standards its
 // samples name, the stored standard list, their names in the standards
-// database (which a run without standards does not need), the empirical
-// values.
+// database, the empirical values. Without standards, or without a standards
+// database to name them from, the run's own names stand.
 void ReadLists(bool logGaps) {
     DataGetMDBIndex(Files.RunFileName, logGaps);
     DataStandard(1);
-    if (RunStandardList.NumberOfStandards > 0) DataLoadStandards();
+    if (RunStandardList.NumberOfStandards > 0 && StandardsDatabaseThere()) DataLoadStandards();
     DataMACAPF(1, EmpiricalKind::MAC);
     DataMACAPF(1, EmpiricalKind::APF);
 }

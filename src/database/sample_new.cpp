@@ -32,6 +32,8 @@ void UndoReservation(int type) {
     auto& ix = SampleIndex;
     const int row = ix.NumberOfSamples;
     if (row < 1 || ix.SampleTypes[row] != type) return;
+    // No longer the index as the file was read: the next use reads it.
+    RunListsReadFrom = {};
     ix.SampleNumbers[row] = 0;
     ix.SampleTypes[row] = 0;
     ix.SampleSets[row] = 0;
@@ -45,6 +47,9 @@ void UndoReservation(int type) {
 
 void Reserve(std::int16_t type, SampleRecord& s) {
     auto& ix = SampleIndex;
+    // The row is reserved ahead of the file, which holds it once the sample
+    // is written: the index is then no longer the one read from the file.
+    RunListsReadFrom = {};
     Bump(ix.NumberOfSamples);
     const int row = ix.NumberOfSamples;
     if (type == 2) {
