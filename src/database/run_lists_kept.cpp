@@ -1,6 +1,7 @@
 #include "database/run_lists_kept.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -41,26 +42,40 @@ void ReadListsUnder(std::uint64_t count) {
     RunListsReadFrom = {Files.RunFileName, count};
 }
 
-// Under test: the kept lists against a read of the file now, the kept ones
-// put back whatever the read does.
-void CompareWithFresh(KeptComparison& c) {
+// The lists as one reading gives them.
+struct Lists {
+    SampleIndexTable index = SampleIndex;
+    RunStandardTable standards = RunStandardList;
+    EmpiricalValueLists empirical = EmpValues;
+};
+
+// Under test: a read of the file now, the kept lists put back whatever the
+// read does. The read shows the hourglass, as every read of the run does;
+// it is made before the comparison, which tells what reaches the operator.
+std::optional<Lists> FreshLists() {
     struct Kept {
-        SampleIndexTable index = SampleIndex;
-        RunStandardTable standards = RunStandardList;
+        Lists lists;
         StandardIndexTable standardIndex = StandardIndex;
-        EmpiricalValueLists empirical = EmpValues;
         RunListsSource from = RunListsReadFrom;
         ~Kept() {
-            SampleIndex = std::move(index);
-            RunStandardList = std::move(standards);
+            SampleIndex = std::move(lists.index);
+            RunStandardList = std::move(lists.standards);
+            EmpValues = std::move(lists.empirical);
             StandardIndex = std::move(standardIndex);
-            EmpValues = std::move(empirical);
             RunListsReadFrom = std::move(from);
         }
     } const kept;
-    ReadLists(false);
+    try {
+        ReadLists(false);
+    } catch (...) {
+        return std::nullopt;
+    }
+    return Lists{};
+}
+
+void Compare(KeptComparison& c, const Lists& kept, const Lists& fresh) {
     const SampleIndexTable& a = kept.index;
-    const SampleIndexTable& b = SampleIndex;
+    const SampleIndexTable& b = fresh.index;
     c.Compare("SampleIndex.NumberOfSamples", a.NumberOfSamples, b.NumberOfSamples);
     c.Compare("SampleIndex.NumberOfUnknowns", a.NumberOfUnknowns, b.NumberOfUnknowns);
     c.Compare("SampleIndex.NumberOfWavescans", a.NumberOfWavescans, b.NumberOfWavescans);
@@ -72,12 +87,13 @@ void CompareWithFresh(KeptComparison& c) {
     c.Compare("SampleIndex.SampleDescriptions", a.SampleDescriptions, b.SampleDescriptions);
     c.Compare("SampleIndex.SampleDeletedFlags", a.SampleDeletedFlags, b.SampleDeletedFlags);
     const RunStandardTable& s = kept.standards;
-    c.Compare("RunStandardList.NumberOfStandards", s.NumberOfStandards, RunStandardList.NumberOfStandards);
-    c.Compare("RunStandardList.StandardNumbers", s.StandardNumbers, RunStandardList.StandardNumbers);
-    c.Compare("RunStandardList.StandardNames", s.StandardNames, RunStandardList.StandardNames);
-    c.Compare("RunStandardList.StandardDescriptions", s.StandardDescriptions, RunStandardList.StandardDescriptions);
+    const RunStandardTable& t = fresh.standards;
+    c.Compare("RunStandardList.NumberOfStandards", s.NumberOfStandards, t.NumberOfStandards);
+    c.Compare("RunStandardList.StandardNumbers", s.StandardNumbers, t.StandardNumbers);
+    c.Compare("RunStandardList.StandardNames", s.StandardNames, t.StandardNames);
+    c.Compare("RunStandardList.StandardDescriptions", s.StandardDescriptions, t.StandardDescriptions);
     const EmpiricalValueLists& e = kept.empirical;
-    const EmpiricalValueLists& f = EmpValues;
+    const EmpiricalValueLists& f = fresh.empirical;
     c.Compare("EmpValues.EmpMACEmitters", e.EmpMACEmitters, f.EmpMACEmitters);
     c.Compare("EmpValues.EmpMACXrays", e.EmpMACXrays, f.EmpMACXrays);
     c.Compare("EmpValues.EmpMACAbsorbers", e.EmpMACAbsorbers, f.EmpMACAbsorbers);
@@ -102,7 +118,13 @@ std::uint64_t DataRunListsCurrent() {
     if (Files.RunFileName.empty()) return 0;
     const std::uint64_t count = RunFileChangeCount();
     if (RunListsReadFrom == RunListsSource{Files.RunFileName, count}) {
-        CheckKept("The run's sample index, standard list and empirical values", CompareWithFresh);
+        if (KeptResultsChecked()) {
+            const std::optional<Lists> fresh = FreshLists();
+            CheckKept("The run's sample index, standard list and empirical values", [&](KeptComparison& c) {
+                if (!fresh) return c.Differs("the fresh computation", "failed where the kept one did not");
+                Compare(c, Lists{}, *fresh);
+            });
+        }
         return count;
     }
     ReadListsUnder(count);
