@@ -15,30 +15,48 @@
 #include "database/run_file.h"
 #include "database/run_tables.h"
 #include "database/samples.h"
+#include "base/search.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 
 namespace {
 
-bool StandardsDatabaseThere() {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(ProgramData.StandardDatabaseFile, ec);
-}
-
 // The reads of an open, in its order: the index and the standards its
 // samples name, the stored standard list, their names in the standards
-// database, the empirical values. Without standards, or without a standards
-// database to name them from, the run's own names stand.
+// database, the empirical values.
 void ReadLists(bool logGaps) {
     DataGetMDBIndex(Files.RunFileName, logGaps);
     DataStandard(1);
-    if (RunStandardList.NumberOfStandards > 0 && StandardsDatabaseThere()) DataLoadStandards();
+    DataLoadStandards();
     DataMACAPF(1, EmpiricalKind::MAC);
     DataMACAPF(1, EmpiricalKind::APF);
 }
 
-void ReadListsUnder(std::uint64_t count) {
-    ReadLists(true);
+// The index and the empirical values read again. The standard list is the
+// program's own (standards added to it are stored with the run's next
+// save): it keeps its entries and gains each standard a sample of the file
+// names that it lacks.
+void ReadAgain(bool logGaps) {
+    const RunStandardTable listed = RunStandardList;
+    DataGetMDBIndex(Files.RunFileName, logGaps);
+    RunStandardTable& list = RunStandardList;
+    const RunStandardTable sampled = list;
+    list = listed;
+    for (int i = 1; i <= sampled.NumberOfStandards; ++i) {
+        if (IPOS2(list.NumberOfStandards, sampled.StandardNumbers[i], list.StandardNumbers) > 0) continue;
+        if (list.NumberOfStandards >= MAXSTD) Fail("DataReadRunLists", "Too many standards in " + Files.RunFileName);
+        const int n = ++list.NumberOfStandards;
+        list.StandardNumbers[n] = sampled.StandardNumbers[i];
+        list.StandardNames[n] = sampled.StandardNames[i];
+        list.StandardDescriptions[n] = sampled.StandardDescriptions[i];
+    }
+    DataMACAPF(1, EmpiricalKind::MAC);
+    DataMACAPF(1, EmpiricalKind::APF);
+}
+
+void ReadListsUnder(std::uint64_t count, void (*read)(bool)) {
+    read(true);
     RunListsReadFrom = {Files.RunFileName, count};
 }
 
@@ -66,7 +84,7 @@ std::optional<Lists> FreshLists() {
         }
     } const kept;
     try {
-        ReadLists(false);
+        ReadAgain(false);
     } catch (...) {
         return std::nullopt;
     }
@@ -86,12 +104,6 @@ void Compare(KeptComparison& c, const Lists& kept, const Lists& fresh) {
     c.Compare("SampleIndex.SampleNames", a.SampleNames, b.SampleNames);
     c.Compare("SampleIndex.SampleDescriptions", a.SampleDescriptions, b.SampleDescriptions);
     c.Compare("SampleIndex.SampleDeletedFlags", a.SampleDeletedFlags, b.SampleDeletedFlags);
-    const RunStandardTable& s = kept.standards;
-    const RunStandardTable& t = fresh.standards;
-    c.Compare("RunStandardList.NumberOfStandards", s.NumberOfStandards, t.NumberOfStandards);
-    c.Compare("RunStandardList.StandardNumbers", s.StandardNumbers, t.StandardNumbers);
-    c.Compare("RunStandardList.StandardNames", s.StandardNames, t.StandardNames);
-    c.Compare("RunStandardList.StandardDescriptions", s.StandardDescriptions, t.StandardDescriptions);
     const EmpiricalValueLists& e = kept.empirical;
     const EmpiricalValueLists& f = fresh.empirical;
     c.Compare("EmpValues.EmpMACEmitters", e.EmpMACEmitters, f.EmpMACEmitters);
@@ -111,7 +123,7 @@ void Compare(KeptComparison& c, const Lists& kept, const Lists& fresh) {
 void DataReadRunLists() {
     RequireRunFile("DataReadRunLists");
     // Asked before the reads: a write made during them leaves another count.
-    ReadListsUnder(RunFileChangeCount());
+    ReadListsUnder(RunFileChangeCount(), ReadLists);
 }
 
 std::uint64_t DataRunListsCurrent() {
@@ -127,7 +139,7 @@ std::uint64_t DataRunListsCurrent() {
         }
         return count;
     }
-    ReadListsUnder(count);
+    ReadListsUnder(count, ReadAgain);
     return count;
 }
 

@@ -15,9 +15,10 @@ namespace tarvelin {
 // are then not taken as read.
 void DataReadRunLists();
 
-// The lists as the open run's file holds them now: read again
-// (DataReadRunLists) unless the file's change count (RunFileChangeCount)
-// is still the one they were read under. Gives that count, 0 with no run
+// The index and the empirical values as the open run's file holds them
+// now: read again unless the file's change count (RunFileChangeCount) is
+// still the one they were read under; the standard list keeps its entries
+// and gains the standards the file's samples add. Gives that count, 0 with no run
 // open. In a batch of readings the count is the batch's own and costs no
 // reading of the file.
 std::uint64_t DataRunListsCurrent();

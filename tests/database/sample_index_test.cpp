@@ -121,7 +121,7 @@ TEST_F(SampleIndexTest, TheKeptListsFollowAnotherProgramsWritesAsAFreshReadSeesT
     AddSample(1, 1, 1, 2, "Garnet");
     AddSample(2, 2, 1, 2, "Basalt");
     AddSample(3, 1, 1, 3, "Scan");
-    DataReadRunLists();
+    DataRunListsCurrent();
     const std::string sample = "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) VALUES ";
     const std::string emp = "INSERT INTO Empirical (EmpType, EmpEmitter, EmpXray, EmpAbsorber, EmpValue, EmpString) VALUES ";
     struct Step {
@@ -163,7 +163,7 @@ TEST_F(SampleIndexTest, TheKeptListsFollowAnotherProgramsWritesAsAFreshReadSeesT
         InitSampleIndex();
         InitStandard();
         EmpValues = {};
-        DataReadRunLists();
+        DataRunListsCurrent();
         EXPECT_TRUE(index == SampleIndex);
         EXPECT_TRUE(standards == RunStandardList);
         EXPECT_TRUE(empirical == EmpValues);
@@ -175,7 +175,7 @@ TEST_F(SampleIndexTest, TheKeptListsFollowAnotherProgramsWritesAsAFreshReadSeesT
 // check under test compares them with the file and names what differs.
 TEST_F(SampleIndexTest, KeptListsAreComparedWithTheFileWhileItIsUnchanged) {
     AddSample(1, 1, 1, 2, "Garnet");
-    DataReadRunLists();
+    DataRunListsCurrent();
     SampleIndex.SampleNames[1] = "Changed behind the file";
     std::vector<std::string> differences;
     {
