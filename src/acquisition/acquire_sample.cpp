@@ -41,6 +41,7 @@
 #include "base/text.h"
 #include "base/waits.h"
 #include "base/window_registry.h"
+#include "database/run_lists_kept.h"
 #include "database/automation_setups.h"
 #include "database/run_options.h"
 #include "database/count_time_limits.h"
@@ -187,6 +188,8 @@ void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) 
 void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     const auto& special = SpecialAcquisition;
     // 1-5: everything that refuses the start comes before the instrument.
+    // The run's last sample as the file holds it now.
+    DataRunListsCurrent();
     if (SampleIndex.NumberOfSamples <= 0)
         AcquireSampleWarn(kStartTitle, "There is no current sample, please start a new sample");
     RunTimeGuard(kStartTitle, [&] {
@@ -303,6 +306,8 @@ void AcquireSaveData(std::int16_t motor, SampleRecord& sample) {
         if (sample.DataRows >= MAXROW)
             AcquireSampleWarn(kAcquireSampleSaveTitle, "Too many data points on sample " + AcquireSampleLabel(sample) +
                                                            ". Please start another sample.");
+        // The line after the run's last as the file holds it now.
+        DataRunListsCurrent();
         if (SampleIndex.LastLineNumber >= MAXLINENUMBER)
             AcquireSampleWarn(kAcquireSampleSaveTitle,
                               "Too many data points in the current run. Please start another run.");

@@ -420,6 +420,8 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
                 AnalyzeWindowControls& window) {
     DataRun(1);
     SampleListBox& list = window.ListAnalyze;
+    // The samples selected among those the run holds now.
+    SampleListKeepCurrent(list);
     std::int16_t firstRow = 0;
     SampleCheckSampleList(list, firstRow);
     if (mode == 1) {

@@ -9,6 +9,7 @@
 #include "base/window_registry.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/run_lists_kept.h"
 #include "database/sample_rows.h"
 
 namespace tarvelin {
@@ -18,6 +19,8 @@ void SampleListBox::Clear() {
     ItemData.clear();
     Selected.clear();
     ListIndex = -1;
+    FilledFor.reset();
+    FilledFrom = {};
 }
 
 void SampleListBox::AddItem(std::string text, std::int16_t row) {
@@ -37,9 +40,16 @@ void AnalyzeUpdateList(int keep, const SampleTypeOptions& options, SampleListBox
     RunTimeGuard("AnalyzeUpdateList", [&] {
         const std::vector<std::int16_t> before = list.SelectedRows();
         const std::set<std::int16_t> selected(before.begin(), before.end());
+        const bool hadCurrent = list.ListIndex >= 0 && static_cast<std::size_t>(list.ListIndex) < list.ListCount();
+        const std::int16_t current = hadCurrent ? list.ItemData[static_cast<std::size_t>(list.ListIndex)] : 0;
         list.Clear();
+        // The run's samples as the file holds them now.
+        DataRunListsCurrent();
+        list.FilledFor = options;
+        list.FilledFrom = RunListsReadFrom;
         const auto& ix = SampleIndex;
         for (int row = 1; row <= ix.NumberOfSamples; ++row) {
+            if (!ix.HoldsSample(row)) continue;
             const int type = ix.SampleTypes[row];
             if (options.OptionStandard && type != 1) continue;
             if (options.OptionUnknown && type != 2) continue;
@@ -48,12 +58,23 @@ void AnalyzeUpdateList(int keep, const SampleTypeOptions& options, SampleListBox
         }
         if (list.ListCount() == 0) return;
         if (keep == 1) {
-            for (std::size_t k = 0; k < list.ListCount(); ++k) list.Selected[k] = selected.contains(list.ItemData[k]);
+            for (std::size_t k = 0; k < list.ListCount(); ++k) {
+                list.Selected[k] = selected.contains(list.ItemData[k]);
+                if (hadCurrent && list.ItemData[k] == current) list.ListIndex = static_cast<int>(k);
+            }
         } else {
             list.ListIndex = static_cast<int>(list.ListCount()) - 1;
             list.Selected.back() = true;
         }
     });
+}
+
+void SampleListKeepCurrent(SampleListBox& list) {
+    if (!list.FilledFor) return;
+    DataRunListsCurrent();
+    if (list.FilledFrom == RunListsReadFrom) return;
+    const SampleTypeOptions options = *list.FilledFor;
+    AnalyzeUpdateList(1, options, list);
 }
 
 std::int16_t SampleCheckSampleList(const SampleListBox& list, std::int16_t& firstRow) {

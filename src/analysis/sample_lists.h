@@ -6,12 +6,22 @@
 // a window on screen.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/run_lists.h"
 #include "base/sample_record.h"
 
 namespace tarvelin {
+
+// The type options of a window with a sample list; with none of the three
+// on, every row is listed.
+struct SampleTypeOptions {
+    bool OptionStandard = false;
+    bool OptionUnknown = false;
+    bool OptionWavescan = false;
+};
 
 // A multi-select list of samples: each item's text is the sample's label,
 // its item data the sample's run row.
@@ -20,20 +30,16 @@ struct SampleListBox {
     std::vector<std::int16_t> ItemData;
     std::vector<bool> Selected;
     int ListIndex = -1;  // the current item, -1 when none
+    // A list AnalyzeUpdateList filled: the type options it listed and the
+    // run lists it read (RunListsReadFrom); a list filled otherwise has none.
+    std::optional<SampleTypeOptions> FilledFor;
+    RunListsSource FilledFrom;
 
     std::size_t ListCount() const { return Items.size(); }
     void Clear();
     void AddItem(std::string text, std::int16_t row);
     // The run rows of the selected items, in list order.
     std::vector<std::int16_t> SelectedRows() const;
-};
-
-// The type options of a window with a sample list; with none of the three
-// on, every row is listed.
-struct SampleTypeOptions {
-    bool OptionStandard = false;
-    bool OptionUnknown = false;
-    bool OptionWavescan = false;
 };
 
 // The cells of a grid as text, [row][column]; row 0 and column 0 are the
@@ -46,6 +52,11 @@ using GridCells = std::vector<std::vector<std::string>>;
 // selects the same samples); `keep` 0 selects the last item and makes it
 // current. A failure is shown titled "AnalyzeUpdateList" and raises a refusal.
 void AnalyzeUpdateList(int keep, const SampleTypeOptions& options, SampleListBox& list);
+
+// A list AnalyzeUpdateList filled, listed again (keeping the selection)
+// when the run's samples are no longer those it was filled from: a sample
+// another program removed leaves it, one it added is listed unselected.
+void SampleListKeepCurrent(SampleListBox& list);
 
 // The number of selected items and the run row of the first of them in list
 // order. With nothing selected: the warning "No sample(s) was selected" and

@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "database/man_assignments.h"
 #include "database/run_access.h"
+#include "database/run_lists_kept.h"
 #include "database/standards.h"
 #include "database/virtual_standards.h"
 #include "physics/alpha_factors.h"
@@ -144,9 +145,11 @@ void UpdateAnalyze(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 }
 
 std::optional<StandardArrayInputs> StandardArraysToBuild(AnalysisContext& context, const SampleRecord& sample) {
+    // The run's index, standard list and empirical values as the file holds
+    // them, under the count asked before any build: a write during the
+    // build leaves another count.
+    const std::uint64_t runFile = DataRunListsCurrent();
     const bool changed = UpdateChangedSample(sample, context.Setup);
-    // Read before any build: a write during the build leaves another count.
-    const std::uint64_t runFile = RunFileChangeCount();
     std::string standards = StandardsState();
     const std::optional<StandardArrayInputs>& built = context.Setup.BuiltFrom;
     if (!changed && !context.Analysis.ReloadFlag && built && built->AreNow(runFile, standards)) return std::nullopt;

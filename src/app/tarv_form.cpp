@@ -35,6 +35,7 @@
 #include "database/file_information.h"
 #include "database/man_assignments.h"
 #include "database/run_file.h"
+#include "database/run_lists_kept.h"
 #include "database/run_options.h"
 #include "database/run_schema.h"
 #include "database/run_tables.h"
@@ -218,16 +219,16 @@ void TarvFormOpenOldFile(std::string fileName) {
     if (fileName.empty()) IOGetMDBFileName(FileDialogMode::Open, fileName);
     Files.AlphaFactorFile = AlphaFactorFileOf(fileName);
     DataOpenOldFile(fileName);
-    DataGetMDBIndex(Files.RunFileName);
-    DataStandard(1);
+    // The index, the standard list and the empirical values, kept under the
+    // change count they were read at.
+    DataReadRunLists();
     DataRun(1);
     MANTicksFromRunOptions();
     SampleRecord& last = TarvForm.MainSample;
     if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, last);
     DataMAN(1, last);
-    DataMACAPF(1, 1);
-    DataMACAPF(1, 2);
     DataCurrent(1, last);
+    // The standards database's index, which the run's windows list.
     DataLoadStandards();
 
     if (Settings.InterfaceType == 0 && Flags.RealTimeMode && last.AnalyzedChannelCount > 0) {

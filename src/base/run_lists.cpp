@@ -6,10 +6,14 @@ namespace tarvelin {
 
 void InitSampleIndex() {
     SampleIndex = SampleIndexTable{};
+    RunListsReadFrom = {};
 }
 
 void InitStandard() {
-    RunTimeGuard("InitStandard", [] { RunStandardList = RunStandardTable{}; });
+    RunTimeGuard("InitStandard", [] {
+        RunStandardList = RunStandardTable{};
+        RunListsReadFrom = {};
+    });
 }
 
 void InitStandardIndex() {

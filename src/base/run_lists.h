@@ -18,7 +18,8 @@ inline constexpr int MAXSTD = 48;          // standards of a run
 // acquisition gives no line a number above this.
 inline constexpr int MAXLINENUMBER = 32000;
 
-// Rows are the samples' Sample.RowOrder, 1 to NumberOfSamples.
+// Rows are the samples' Sample.RowOrder, 1 to NumberOfSamples, the highest
+// stored row.
 struct SampleIndexTable {
     Array1<std::int16_t, MAXSAMPLE> SampleNumbers{};
     Array1<std::int16_t, MAXSAMPLE> SampleTypes{};
@@ -30,6 +31,10 @@ struct SampleIndexTable {
     std::int16_t NumberOfUnknowns = 0;
     std::int16_t NumberOfWavescans = 0;
     std::int16_t LastLineNumber = 0;
+
+    // Whether the row holds a sample: a row below NumberOfSamples that
+    // another program removed holds none (type 0).
+    bool HoldsSample(int row) const { return SampleTypes[row] >= 1 && SampleTypes[row] <= 3; }
 
     static Array1<bool, MAXSAMPLE> AllDeleted() {
         Array1<bool, MAXSAMPLE> a;
@@ -51,6 +56,19 @@ struct RunStandardTable {
 };
 
 inline RunStandardTable RunStandardList;
+
+// The file and its change count the sample index, the run's standard list
+// and the run's empirical values were read together under; empty when they
+// were not read so, or were changed or emptied since by anything but that
+// reading. They are as the file holds them exactly while the file's change
+// count is still this one.
+struct RunListsSource {
+    std::string File;
+    std::uint64_t ChangeCount = 0;
+    friend bool operator==(const RunListsSource&, const RunListsSource&) = default;
+};
+
+inline RunListsSource RunListsReadFrom;
 
 // The standards of the standards database, in the order the database gives them.
 struct StandardIndexTable {
@@ -87,9 +105,10 @@ struct CountingState {
 
 inline CountingState Counting;
 
-// Empties the sample index of the open run (every row deleted, counts 0).
+// Empties the sample index of the open run (every row deleted, counts 0);
+// the lists are then no longer those RunListsReadFrom read.
 void InitSampleIndex();
-// Empties RunStandardList.
+// Empties RunStandardList, as InitSampleIndex the index.
 void InitStandard();
 // Empties StandardIndex.
 void InitStandardIndex();

@@ -25,6 +25,7 @@ void GetDeadLoad() {
     g.Items.clear();
     g.Rows.clear();
     for (int row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
+        if (!SampleIndex.HoldsSample(row)) continue;
         g.Items.push_back(SampleGetString(static_cast<std::int16_t>(row)));
         g.Rows.push_back(static_cast<std::int16_t>(row));
     }

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/run_lists.h"
 #include "database/run_access.h"
 #include "database/save_take_back.h"
 #include "database/transactions.h"
@@ -91,6 +92,8 @@ void DataMACAPF(std::int16_t mode, std::int16_t kind) {
         EmpiricalValueLists loaded = EmpValues;
         WithRunDatabase(title, [&](Database& db) { LoadEmpiricalFactors(db, kind, ArraysOf(loaded, kind)); });
         EmpValues = std::move(loaded);
+        // Read alone (perhaps from another run): no longer the lists read together.
+        RunListsReadFrom = {};
         return;
     }
     WithRunDatabase(title, [&](Database& db) {

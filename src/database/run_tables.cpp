@@ -277,6 +277,8 @@ void DataStandard(std::int16_t mode) {
         RunStandardTable loaded = RunStandardList;
         WithRunDatabase(title, [&](Database& db) { LoadStandards(db, loaded); }, false);
         RunStandardList = std::move(loaded);
+        // Read alone: no longer the lists read together.
+        RunListsReadFrom = {};
         return;
     }
     const std::optional<bool> keep = mode == 2 ? KeepStandardList() : std::optional<bool>(mode == 3);

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <set>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
@@ -41,8 +44,15 @@ void NamingLineRecord(Database& db, const std::string& column, const std::string
 
 }  // namespace
 
-void DataGetMDBIndex(const std::string& fileName) {
-    static constexpr std::string_view title = "DataGetMDBIndex";
+namespace {
+
+constexpr std::string_view kIndexTitle = "DataGetMDBIndex";
+
+// Rebuilds the index and standard list from `fileName`; gives the rows below
+// the highest that hold no sample (rows another program removed).
+std::vector<int> ReadMDBIndex(const std::string& fileName) {
+    static constexpr std::string_view title = kIndexTitle;
+    std::vector<int> missing;
     InitSampleIndex();
     InitStandard();
     FileInfoGetVersion(fileName, "TARVELIN");
@@ -54,8 +64,7 @@ void DataGetMDBIndex(const std::string& fileName) {
         Database db = Database::Open(fileName, ProgramData.RunDatabaseExclusive, true);
         std::set<int> rows;
         for (Recordset rs = db.OpenTable("Sample"); !rs.Eof(); rs.MoveNext()) {
-            if (ix.NumberOfSamples >= MAXSAMPLE) Fail(title, "Too many samples in " + Files.RunFileName);
-            Bump(ix.NumberOfSamples);
+            if (static_cast<int>(rows.size()) >= MAXSAMPLE) Fail(title, "Too many samples in " + Files.RunFileName);
             const int row = rs.Integer("RowOrder");
             const auto refuse = [&](std::string_view what) {
                 Fail(title, "Table Sample in " + fileName + " has " + std::string(what) + " (sample " +
@@ -66,6 +75,9 @@ void DataGetMDBIndex(const std::string& fileName) {
             if (row < 1 || row > MAXSAMPLE)
                 refuse("a sample row outside 1 to " + StrNoBlank(MAXSAMPLE));
             if (!rows.insert(row).second) refuse("a repeated sample row");
+            // The index reaches the highest stored row: a row another program
+            // removed leaves a gap the rows above it are still found across.
+            ix.NumberOfSamples = std::max(ix.NumberOfSamples, static_cast<std::int16_t>(row));
             const int type = rs.Integer("Types");
             if (type < 1 || type > 3) refuse("a sample type of " + StrNoBlank(type) + ", outside 1 to 3");
             ix.SampleNumbers[row] = rs.Integer("Numbers");
@@ -103,7 +115,32 @@ void DataGetMDBIndex(const std::string& fileName) {
             Recordset last = db.Select("SELECT Line.Number from Line WHERE Number <> 0 ORDER BY Number DESC");
             if (!last.Eof()) ix.LastLineNumber = last.Integer("Number");
         });
+        for (int row = 1; row <= ix.NumberOfSamples; ++row)
+            if (!rows.contains(row)) missing.push_back(row);
     });
+    return missing;
+}
+
+// "4", "4 and 7", "4, 7 and 9".
+std::string RowList(const std::vector<int>& rows) {
+    std::string text;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0) text += k + 1 == rows.size() ? " and " : ", ";
+        text += StrNoBlank(rows[k]);
+    }
+    return text;
+}
+
+}  // namespace
+
+void DataGetMDBIndex(const std::string& fileName) { DataGetMDBIndex(fileName, true); }
+
+void DataGetMDBIndex(const std::string& fileName, bool logGaps) {
+    const std::vector<int> missing = ReadMDBIndex(fileName);
+    if (missing.empty() || !logGaps) return;
+    IOWriteLog("Table Sample in " + fileName + " has no sample at row" + (missing.size() > 1 ? "s " : " ") +
+               RowList(missing) + " (removed outside Tarvelin); new samples follow row " +
+               StrNoBlank(SampleIndex.NumberOfSamples));
 }
 
 void DataGetLastSample(std::int16_t type, SampleRecord& sample) {

@@ -11,6 +11,7 @@
 #include "database/file_info.h"
 #include "database/position_fiducial.h"
 #include "database/run_access.h"
+#include "database/run_lists_kept.h"
 #include "database/run_schema.h"
 #include "database/sample_offsets.h"
 #include "database/samples.h"
@@ -31,6 +32,8 @@ void UndoReservation(int type) {
     auto& ix = SampleIndex;
     const int row = ix.NumberOfSamples;
     if (row < 1 || ix.SampleTypes[row] != type) return;
+    // No longer the index as the file was read: the next use reads it.
+    RunListsReadFrom = {};
     ix.SampleNumbers[row] = 0;
     ix.SampleTypes[row] = 0;
     ix.SampleSets[row] = 0;
@@ -44,6 +47,9 @@ void UndoReservation(int type) {
 
 void Reserve(std::int16_t type, SampleRecord& s) {
     auto& ix = SampleIndex;
+    // The row is reserved ahead of the file, which holds it once the sample
+    // is written: the index is then no longer the one read from the file.
+    RunListsReadFrom = {};
     Bump(ix.NumberOfSamples);
     const int row = ix.NumberOfSamples;
     if (type == 2) {
@@ -104,6 +110,9 @@ void DataMakeNewSample(std::int16_t type, SampleRecord& sample) {
         throw Abort{};
     }
     if (type < 1 || type > 3) Fail(kTitle, "Bad sample type");
+    // The row after the highest the file holds now, whatever another
+    // program added or removed since the index was read.
+    DataRunListsCurrent();
     if (SampleIndex.NumberOfSamples >= MAXSAMPLE) Fail(kTitle, "Too many samples in " + Files.RunFileName);
 
     RunTimeGuard(kTitle, [&] {

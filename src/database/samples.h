@@ -18,8 +18,11 @@
 namespace tarvelin {
 
 // Rebuilds SampleIndex (with its counts and LastLineNumber) and
-// RunStandardList from the run file `fileName`.
+// RunStandardList from the run file `fileName`. The index reaches the
+// highest stored row; rows below it that hold no sample (removed by another
+// program) are named in the log unless `logGaps` is false.
 void DataGetMDBIndex(const std::string& fileName);
+void DataGetMDBIndex(const std::string& fileName, bool logGaps);
 
 // Loads the last sample of the index of type `type` (1 to 3), or for 0 the
 // last standard or unknown. Throws Abort without a message when there is none.

@@ -84,6 +84,10 @@ struct HeldValues {
         back(EMail, email);
         back(SpecialAcquisition, special);
         back(AutomationSetups, automation);
+        // Lists put back are those of an earlier state of the file than the
+        // one they were last read under: the next use reads them again.
+        if (!(EmpValues == *empirical && SampleIndex == *index && RunStandardList == *standards))
+            RunListsReadFrom = {};
         back(EmpValues, *empirical);
         back(CurrentParameters, *current);
         back(SampleIndex, *index);

@@ -19,6 +19,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/run_lists_kept.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/conversions.h"
@@ -173,6 +174,8 @@ void ExportForEachSample(std::int16_t type, SampleRecord& sample, LeftOutSamples
                          const std::function<void(std::int16_t)>& body, const std::function<void()>& leftOut) {
     const RunWalkScope walk;
     PacedStatusSteps steps(ProgressWindow::AnalysisStatus);
+    // The run's samples as the file holds them now.
+    DataRunListsCurrent();
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
         if (SampleIndex.SampleTypes[row] != type) continue;
         steps.Step([&] { return "Loading data for " + SampleGetString(row); });

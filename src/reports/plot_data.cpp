@@ -25,6 +25,7 @@
 #include "base/text.h"
 #include "base/typed_number.h"
 #include "base/waits.h"
+#include "database/run_lists_kept.h"
 #include "database/current_parameters.h"
 #include "database/digitized_points.h"
 #include "database/run_options.h"
@@ -149,6 +150,8 @@ void PlotLoad(PlotSession& s) {
         if (PlotSetup.PlotMinimumTotal == 0) PlotSetup.PlotMinimumTotal = 98;
         c.TextMinimumTotal = ShownNumber::Of(PlotSetup.PlotMinimumTotal, Str(PlotSetup.PlotMinimumTotal));
         PlotGraphTypeClick(s, c.GraphType);
+        // The run's samples as the file holds them now.
+        DataRunListsCurrent();
         if (SampleIndex.NumberOfSamples <= 0) {
             for (const char* name : kLoadControls) c.Enable(name, false);
             c.SampleType = 0;
@@ -685,6 +688,9 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     DataRun(1);
     PlotSetup.PlotErrorBarNth = c.ErrorBarSpacing == 1;
 
+    // The samples selected among those the run holds now; a printing of
+    // the selection made (mode 1) walks the list as it was.
+    if (mode == 0) SampleListKeepCurrent(c.ListPlot);
     const SampleListBox& list = c.ListPlot;
     std::int16_t firstRow = 0;
     int n = 0;

@@ -193,6 +193,7 @@ void SampleOutputNames() {
     const std::vector<SampleLineTimes> times = DataGetMDBLineTimes();
     RunTimeGuard(title, [&] {
         for (int row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
+            if (!SampleIndex.HoldsSample(row)) continue;
             std::string text = FitCharacters(
                 Trim(FormatText(StrPlain(row), FmtA5) + "  " + SampleGetString(static_cast<std::int16_t>(row))), 64);
             const SampleLineTimes& t = times.at(static_cast<std::size_t>(row));

@@ -18,6 +18,7 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/run_lists_kept.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
@@ -102,6 +103,7 @@ void OutputStrataOutputType(std::int16_t option, StrataGemView& view) {
     view.OptionOutputType = option;
     view.ListSelected.Clear();
     const std::int16_t type = option == 0 ? 1 : 2;
+    DataRunListsCurrent();
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row)
         if (SampleIndex.SampleTypes[row] == type) view.ListSelected.AddItem(SampleGetString(row), row);
 }

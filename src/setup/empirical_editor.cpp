@@ -14,6 +14,7 @@
 #include "base/table_reader.h"
 #include "base/text.h"
 #include "base/typed_number.h"
+#include "database/run_lists_kept.h"
 #include "setup/empirical_window.h"
 
 namespace tarvelin {
@@ -57,6 +58,9 @@ std::string EmpiricalEditorLineText(std::int16_t emitter, std::int16_t xray, std
 }  // namespace
 
 void EmpLoad() {
+    // The run's values as its file holds them now: a save writes back the
+    // whole list shown.
+    DataRunListsCurrent();
     auto& e = EmpEditor;
     e.Emitters.fill(0);
     e.Xrays.fill(0);

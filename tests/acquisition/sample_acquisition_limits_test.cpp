@@ -67,8 +67,11 @@ TEST_F(AcquisitionLimits, TheFiftiethLineIsAcceptedTheFiftyFirstRefusedBeforeCou
 }
 
 TEST_F(AcquisitionLimits, TheRunTakesLine32000AndNoMore) {
+    // The run's last line so far, stored on an earlier sample.
+    const std::int16_t earlier = Add(Sample(2, "Earlier"));
+    OpenFile(false).Execute("INSERT INTO Line (LineToRow, LineOrder, Number, Status) VALUES (?, 1, 31999, -1)",
+                            {Value(earlier)});
     const std::int16_t row = Add(Sample(2, "Last lines"));
-    SampleIndex.LastLineNumber = 31999;
     Acquire();
     const SampleRecord stored = Row(row);
     ASSERT_EQ(stored.DataRows, 1);
@@ -154,7 +157,8 @@ TEST_F(AcquisitionLimits, ASampleNoLongerInTheRunIsReportedWithoutABeep) {
     const int beeps = op().beeps;
     Start();
     Tick(3);
-    SampleIndex.SampleSets[row] = 99;
+    // Removed by another program while it is counted.
+    OpenFile(false).Execute("DELETE FROM Sample WHERE RowOrder = ?", {Value(row)});
     RunToEnd();
     EXPECT_FALSE(Flags.SampleInProgress);
     const test::ShownBox box = TakeBox();

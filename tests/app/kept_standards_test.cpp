@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_driver.h"
@@ -99,6 +100,25 @@ protected:
     std::unique_ptr<SampleRecord> standard_ = std::make_unique<SampleRecord>();
 };
 
+// SQL that copies the run's first unknown, with its elements, lines and
+// counts, to the row after the last, its lines numbered past every other.
+std::string CopyOfTheFirstUnknown() {
+    std::string sql =
+        "CREATE TEMP TABLE n AS SELECT MAX(RowOrder) + 1 AS r, "
+        "(SELECT MIN(RowOrder) FROM Sample WHERE Types = 2) AS u FROM Sample;";
+    const std::pair<const char*, const char*> keyed[] = {
+        {"Element", "ElementToRow"}, {"Line", "LineToRow"}, {"Count", "CountToRow"}, {"Sample", "RowOrder"}};
+    for (const auto& [table, column] : keyed) {
+        const std::string t = table, c = column;
+        sql += "CREATE TEMP TABLE c AS SELECT * FROM " + t + " WHERE " + c + " = (SELECT u FROM n);";
+        sql += "UPDATE c SET " + c + " = (SELECT r FROM n);";
+        if (t == "Line") sql += "UPDATE c SET Number = Number + 20000;";
+        if (t == "Sample") sql += "UPDATE c SET Names = 'Copy';";
+        sql += "INSERT INTO " + t + " SELECT * FROM c; DROP TABLE c;";
+    }
+    return sql;
+}
+
 // Bit for bit: two results that print alike may still differ.
 bool SameBits(const Percents& a, const Percents& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -184,6 +204,17 @@ TEST_F(KeptStandardsTest, EveryWriterOfWhatTheStandardsReadIsSeenByTheNextAnalys
              DataRun(2);
          }},
         {"analysis options, by another program", [&] { inRun("UPDATE Run SET UseBeamDriftCorrectionFlag = 0"); }},
+        // The run's own samples and empirical values, kept beside the file.
+        {"an empirical MAC, by another program",
+         [&] {
+             inRun("UPDATE Run SET UseMACFlag = -1; INSERT INTO Empirical (EmpType, EmpEmitter, EmpXray, "
+                   "EmpAbsorber, EmpValue, EmpString) VALUES (1, 24, 1, 26, 150, 'Cr ka in Fe')");
+         }},
+        {"an unknown removed, by another program",
+         [&] { inRun("DELETE FROM Sample WHERE RowOrder = (SELECT MIN(RowOrder) FROM Sample WHERE Types = 2)"); }},
+        {"a standard sample removed, by another program",
+         [&] { inRun("DELETE FROM Sample WHERE RowOrder = " + ofStandard(1)); }},
+        {"an unknown added, by another program", [&] { inRun(CopyOfTheFirstUnknown()); }},
     };
     std::filesystem::copy_file(folder() + "STANDARD.MDB", folder() + "STANDARD.MDB.shipped");
     for (const Case& c : cases) {

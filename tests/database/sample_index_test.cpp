@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
+#include "base/empirical_values.h"
+#include "base/log.h"
+#include "database/run_lists_kept.h"
 #include "database/samples.h"
+#include "plain_sqlite.h"
+#include "support/kept_checks.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 
@@ -81,6 +87,110 @@ TEST_F(SampleIndexTest, ASampleIsDeletedUntilOneOfItsLinesIsGood) {
     DataGetMDBIndex(Files.RunFileName);
     for (int r = 1; r <= row; ++r) EXPECT_EQ(SampleIndex.SampleDeletedFlags[r], cases[r - 1].deleted) << "row " << r;
     EXPECT_TRUE(SampleIndex.SampleDeletedFlags[row + 1]);
+}
+
+TEST_F(SampleIndexTest, ARunWithAGapInItsRowsOpensAndNamesTheMissingRowsInTheLog) {
+    for (int row : {1, 2, 4, 5, 8}) AddSample(row, row, 1, row == 5 ? 3 : 2, "S" + std::to_string(row));
+    AddLine(8, 3, -1);
+    Log.LogBuffer.clear();
+    DataGetMDBIndex(Files.RunFileName);
+    const auto& ix = SampleIndex;
+    EXPECT_EQ(ix.NumberOfSamples, 8);
+    EXPECT_EQ(ix.NumberOfUnknowns, 4);
+    EXPECT_EQ(ix.NumberOfWavescans, 1);
+    for (int row = 1; row <= 8; ++row) EXPECT_EQ(ix.HoldsSample(row), row != 3 && row != 6 && row != 7) << row;
+    EXPECT_EQ(ix.SampleNames[8], "S8");
+    EXPECT_FALSE(ix.SampleDeletedFlags[8]);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_NE(Log.LogBuffer.find("Table Sample in " + Files.RunFileName + " has no sample at rows 3, 6 and 7"),
+              std::string::npos)
+        << Log.LogBuffer;
+
+    // Dense rows say nothing.
+    OpenRun(ProgramData.ProgramVersion, "DENSE.MDB");
+    AddSample(1, 1, 1, 2, "S");
+    Log.LogBuffer.clear();
+    DataGetMDBIndex(Files.RunFileName);
+    EXPECT_EQ(Log.LogBuffer, "");
+}
+
+// Another program's writes to the open run, one after another, each of
+// another kind: after each, the lists the program keeps are those a fresh
+// read of the file gives.
+TEST_F(SampleIndexTest, TheKeptListsFollowAnotherProgramsWritesAsAFreshReadSeesThem) {
+    AddSample(1, 1, 1, 2, "Garnet");
+    AddSample(2, 2, 1, 2, "Basalt");
+    AddSample(3, 1, 1, 3, "Scan");
+    DataRunListsCurrent();
+    const std::string sample = "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) VALUES ";
+    const std::string emp = "INSERT INTO Empirical (EmpType, EmpEmitter, EmpXray, EmpAbsorber, EmpValue, EmpString) VALUES ";
+    struct Step {
+        const char* what;
+        std::string sql;
+        int samples, unknowns;
+        std::string lastName;
+        float mac, apf;  // the first entry of each kind
+    };
+    const Step steps[] = {
+        {"a sample added", sample + "(4, 3, 1, 2, 'Stainless steel', '')", 4, 3, "Stainless steel", 0, 0},
+        {"a MAC added", emp + "(1, 12, 1, 26, 9.122, 'Mg ka in Fe')", 4, 3, "Stainless steel", 9.122f, 0},
+        {"a sample below the last removed", "DELETE FROM Sample WHERE RowOrder = 2", 4, 2, "Stainless steel", 9.122f, 0},
+        {"the MAC changed", "UPDATE Empirical SET EmpValue = 8.997 WHERE EmpType = 1", 4, 2, "Stainless steel",
+         8.997f, 0},
+        {"an APF added", emp + "(2, 14, 1, 8, 1.05, '')", 4, 2, "Stainless steel", 8.997f, 1.05f},
+        {"a line added", "INSERT INTO Line (LineToRow, LineOrder, Number, Status) VALUES (4, 1, 40, -1)", 4, 2,
+         "Stainless steel", 8.997f, 1.05f},
+        {"a name changed", "UPDATE Sample SET Names = 'Steel' WHERE RowOrder = 4", 4, 2, "Steel", 8.997f, 1.05f},
+        {"the last sample removed", "DELETE FROM Sample WHERE RowOrder = 4", 3, 1, "Scan", 8.997f, 1.05f},
+        {"the empirical values removed", "DELETE FROM Empirical", 3, 1, "Scan", 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        {
+            test::PlainSqlite other(Files.RunFileName);
+            ASSERT_TRUE(other.Exec(step.sql)) << other.error;
+        }
+        DataRunListsCurrent();
+        const SampleIndexTable index = SampleIndex;
+        const RunStandardTable standards = RunStandardList;
+        const EmpiricalValueLists empirical = EmpValues;
+        EXPECT_EQ(index.NumberOfSamples, step.samples);
+        EXPECT_EQ(index.NumberOfUnknowns, step.unknowns);
+        EXPECT_EQ(index.SampleNames[step.samples], step.lastName);
+        EXPECT_EQ(empirical.EmpMACValues[1], step.mac);
+        EXPECT_EQ(empirical.EmpAPFValues[1], step.apf);
+        // A fresh read, as an open makes it.
+        InitSampleIndex();
+        InitStandard();
+        EmpValues = {};
+        DataRunListsCurrent();
+        EXPECT_TRUE(index == SampleIndex);
+        EXPECT_TRUE(standards == RunStandardList);
+        EXPECT_TRUE(empirical == EmpValues);
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// While the file is as it was read, the lists are kept as they are: the
+// check under test compares them with the file and names what differs.
+TEST_F(SampleIndexTest, KeptListsAreComparedWithTheFileWhileItIsUnchanged) {
+    AddSample(1, 1, 1, 2, "Garnet");
+    DataRunListsCurrent();
+    SampleIndex.SampleNames[1] = "Changed behind the file";
+    std::vector<std::string> differences;
+    {
+        const test::KeptDifferencesCaught caught;
+        DataRunListsCurrent();
+        differences = caught.Differences();
+    }
+    EXPECT_EQ(SampleIndex.SampleNames[1], "Changed behind the file");
+    ASSERT_EQ(differences.size(), 1u);
+    EXPECT_NE(differences[0].find("SampleIndex.SampleNames[1]"), std::string::npos) << differences[0];
+
+    // Emptied lists are no longer those that were read: read again.
+    InitSampleIndex();
+    DataRunListsCurrent();
+    EXPECT_EQ(SampleIndex.SampleNames[1], "Garnet");
 }
 
 TEST_F(SampleIndexTest, TheLastLineNumberIsTheHighestOtherThanZero) {

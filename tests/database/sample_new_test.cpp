@@ -8,6 +8,7 @@
 #include "database/digitized_points.h"
 #include "database/fiducials.h"
 #include "database/samples.h"
+#include "plain_sqlite.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 
@@ -44,22 +45,34 @@ protected:
         return SampleIndex.NumberOfSamples;
     }
     // A position database holding fiducial set `set`.
-    void MakePositionSet(std::int16_t set, float x) {
+    void MakePositionSet(std::int16_t set, float x) { MakePositionSets({{set, x}}); }
+    // A position database holding each set with its x scale.
+    void MakePositionSets(const std::vector<std::pair<std::int16_t, float>>& sets) {
         Database db = Database::Create(Files.PositionDatabaseFile);
         for (const TableDef& def : RunTableDefs())
             if (def.Name == "Fiducial") db.CreateTable(def);
         Recordset rs = db.OpenTable("Fiducial");
-        for (int point = 1; point <= 3; ++point) {
-            rs.AddNew();
-            rs.Set("FidSetNumber", set);
-            rs.Set("FidPointNumber", point);
-            rs.Set("FidXPosition", x * static_cast<float>(point));
-            rs.Set("FidYPosition", 2.0f);
-            rs.Set("FidZPosition", 3.0f);
-            rs.Set("FidWPosition", 0.0f);
-            rs.Set("FidDescription", "Mount B");
-            rs.Update();
-        }
+        for (const auto& [set, x] : sets)
+            for (int point = 1; point <= 3; ++point) {
+                rs.AddNew();
+                rs.Set("FidSetNumber", set);
+                rs.Set("FidPointNumber", point);
+                rs.Set("FidXPosition", x * static_cast<float>(point));
+                rs.Set("FidYPosition", 2.0f);
+                rs.Set("FidZPosition", 3.0f);
+                rs.Set("FidWPosition", 0.0f);
+                rs.Set("FidDescription", "Mount B");
+                rs.Update();
+            }
+    }
+    // The RowOrder of every Sample row the file holds, in order.
+    static std::vector<std::string> StoredRows() {
+        return test::PlainSqlite(Files.RunFileName).Rows("SELECT RowOrder FROM Sample ORDER BY RowOrder");
+    }
+    // Runs SQL on the run file as another program does.
+    static void ByAnotherProgram(const std::string& sql) {
+        test::PlainSqlite other(Files.RunFileName);
+        ASSERT_TRUE(other.Exec(sql)) << sql << ": " << other.error;
     }
 };
 
@@ -211,6 +224,74 @@ TEST_F(NewSampleTest, UnknownsTakeTheCurrentFiducialSetIntoTheRunButStandardsDoN
     EXPECT_EQ(loaded.FidPositions, unknown.FidPositions);
 }
 
+TEST_F(NewSampleTest, EachUnknownStoresTheFiducialSetItRefersToWhateverItsNumber) {
+    // Set numbers across the widths a narrower store would cut them to; each
+    // set's points differ from every other's.
+    const std::int16_t sets[] = {1, 2, 9, 10, 127, 128, 255, 256, 999, 1000, 32767};
+    std::vector<std::pair<std::int16_t, float>> made;
+    for (std::int16_t set : sets) made.push_back({set, 4.0f * static_cast<float>(set) + 0.5f});
+    MakePositionSets(made);
+    std::vector<std::pair<std::int16_t, std::int16_t>> rows;  // row, set
+    for (const std::int16_t set : sets) {
+        SCOPED_TRACE(set);
+        RunOptions.FiducialSetNumber = set;
+        SampleRecord unknown = Edited("On set " + std::to_string(set));
+        const std::int16_t row = Make(2, unknown);
+        rows.push_back({row, set});
+        EXPECT_EQ(unknown.FiducialSetNumbers, set);
+        EXPECT_EQ(Rows("Fiducial", "FidSetNumber = " + std::to_string(set)), 3);
+        EXPECT_TRUE(DataFiducialReferenced(set));
+        EXPECT_EQ(test::PlainSqlite(Files.RunFileName)
+                      .One("SELECT FiducialSetNumbers FROM Sample WHERE RowOrder = " + std::to_string(row)),
+                  std::to_string(set));
+    }
+    // Read back, every sample still refers to its own set and its points.
+    EXPECT_EQ(Rows("Fiducial"), 3 * static_cast<long>(std::size(sets)));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto [row, set] = rows[k];
+        SCOPED_TRACE(set);
+        SampleRecord loaded;
+        DataGetMDBSample(row, loaded);
+        EXPECT_EQ(loaded.FiducialSetNumbers, set);
+        EXPECT_EQ(loaded.FidDescription, "Mount B");
+        for (int point = 1; point <= 3; ++point)
+            EXPECT_EQ(loaded.FidPositions[point][1], made[k].second * static_cast<float>(point));
+    }
+}
+
+TEST_F(NewSampleTest, ANewSampleFollowsTheRowsAnotherProgramAddedOrRemoved) {
+    SampleRecord first = Edited("First"), second = Edited("Second");
+    Make(2, first);
+    Make(2, second);
+    const std::string insert = "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) VALUES ";
+    struct Step {
+        const char* what;
+        std::string sql;
+        std::int16_t row;  // the next new sample's
+        std::vector<std::string> stored;
+    };
+    const Step steps[] = {
+        {"a sample added", insert + "(3, 7, 1, 2, 'Added', '')", 4, {"1", "2", "3", "4"}},
+        {"the last sample removed", "DELETE FROM Sample WHERE RowOrder = 4", 4, {"1", "2", "3", "4"}},
+        {"a sample below the last removed", "DELETE FROM Sample WHERE RowOrder = 2", 5, {"1", "3", "4", "5"}},
+        {"two samples added past a gap", insert + "(7, 8, 1, 3, 'Scan', ''), (8, 9, 1, 2, 'Far', '')", 9,
+         {"1", "3", "4", "5", "7", "8", "9"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ByAnotherProgram(step.sql);
+        op().boxes.clear();
+        SampleRecord s = Edited(step.what);
+        EXPECT_EQ(Make(2, s), step.row);
+        EXPECT_TRUE(op().boxes.empty()) << LastBox().text;
+        EXPECT_EQ(StoredRows(), step.stored);
+        // The index is the one a fresh open reads.
+        const SampleIndexTable kept = SampleIndex;
+        DataGetMDBIndex(Files.RunFileName);
+        EXPECT_TRUE(SameIndex(kept, SampleIndex));
+    }
+}
+
 TEST_F(NewSampleTest, AFailedFiducialCopyKeepsTheRowUntilTheCallerTakesItBack) {
     MakePositionSet(3, 1000);
     RunOptions.FiducialSetNumber = 4;
@@ -350,9 +431,13 @@ TEST_F(NewSampleTest, RefusesBadTypesAndAFullRun) {
         EXPECT_EQ(LastBox().text, "Bad sample type");
         EXPECT_EQ(LastBox().title, "DataMakeNewSample");
     }
-    SampleIndex.NumberOfSamples = 2000;
-    SampleIndex.NumberOfUnknowns = 2000;
+    // A run whose file holds 2000 samples.
+    OpenFile(false).Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) SELECT i, i, 1, 2, 'U', '' FROM n");
+    DataGetMDBIndex(Files.RunFileName);
     const SampleIndexTable full = SampleIndex;
+    ASSERT_EQ(full.NumberOfSamples, 2000);
     SampleRecord s = Edited("S");
     EXPECT_THROW(DataMakeNewSample(2, s), Abort);
     EXPECT_EQ(LastBox().text, "Too many samples in " + Files.RunFileName);

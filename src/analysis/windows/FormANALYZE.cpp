@@ -32,6 +32,7 @@
 #include "base/run_walk.h"
 #include "base/window_registry.h"
 #include "base/windows/window_helpers.h"
+#include "database/run_lists_kept.h"
 #include "database/samples.h"
 
 namespace tarvelin {
@@ -324,12 +325,8 @@ void FormANALYZE::Option_Click() {
 
 void FormANALYZE::UpdateList(int keep) {
     AnalyzeList();  // the selection as it is now
-    // The focus stays on its sample when the selection is kept.
-    const std::int16_t current =
-        keep == 1 && list_.ListIndex >= 0 ? list_.ItemData[static_cast<std::size_t>(list_.ListIndex)] : 0;
     AnalyzeUpdateList(keep, TypeOptions(), list_);
-    for (std::size_t k = 0; k < list_.ListCount(); ++k)
-        if (current > 0 && list_.ItemData[k] == current) list_.ListIndex = static_cast<int>(k);
+    listedFrom_ = list_.FilledFrom;
     {
         const QSignalBlocker block(ListAnalyze);
         ListAnalyze->clear();
@@ -388,6 +385,10 @@ void FormANALYZE::AnalyzeSetEnables() {
 }
 
 void FormANALYZE::FillControls() {
+    // A list shown before another program changed the run's samples is
+    // listed again, its selection and current sample kept.
+    DataRunListsCurrent();
+    if (listedFrom_ != RunListsReadFrom) UpdateList(1);
     controls_.ListAnalyze = AnalyzeList();
     controls_.Options = TypeOptions();
     controls_.CheckPauseBetweenSamples = CheckPauseBetweenSamples->isChecked();

@@ -133,6 +133,7 @@ private:
 
     std::shared_ptr<AnalyzeRecords> records_;
     SampleListBox list_;
+    RunListsSource listedFrom_;  // the run lists the shown list was filled from
     AnalyzeWindowControls controls_;
     int running_ = 0;
     // The results of a batch's samples, shown at a human pace.
