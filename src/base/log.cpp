@@ -87,6 +87,24 @@ QStringList ViewerCommand(const std::string& setting) {
     return QProcess::splitCommand(whole);
 }
 
+// Moves what waits for the log window into it in one step. A window that the
+// text would take past LogWindowBufferSize characters first drops whole lines
+// from its start.
+void AppendPendingToWindow() {
+    if (Log.WindowPending.empty()) return;
+    RunTimeGuard("IODumpLog", [] {
+        // The text's bytes are never fewer than the characters they show as
+        // (a line end is two bytes and one character in the window).
+        const std::int64_t held = Operator().LogWindowLength();
+        const std::int64_t over =
+            held + static_cast<std::int64_t>(Log.WindowPending.size()) - Settings.LogWindowBufferSize;
+        if (held > 0 && over > 0) Operator().LogWindowRemoveStart(std::max(kLogWindowTrimSize, over));
+        Operator().LogWindowAppend(Log.WindowPending, CurrentLogFont());
+    });
+    // The text is in the window now: it must not be added twice.
+    Log.WindowPending.clear();
+}
+
 }  // namespace
 
 LogFont CurrentLogFont() {
@@ -100,27 +118,39 @@ void IOWriteLog(std::string_view text) {
     Log.LogBuffer += "\r\n";
     if (Log.LogBuffer.size() <= kLogBufferFlushSize) return;
     try {
-        IODumpLog();
+        IOFlushLogToDisk();
     } catch (const Abort&) {
-        // Reported by the flush; the text waits for the next one.
+        // Reported by the flush; the text waits for the window's next flush.
     }
 }
 
-void IODumpLog() {
+void IOFlushLogToDisk() {
     if (Log.LogBuffer.empty()) return;
-    RunTimeGuard("IODumpLog", [] {
-        // The buffer's bytes are never fewer than the characters they show
-        // as (a line end is two bytes and one character in the window).
-        const std::int64_t held = Operator().LogWindowLength();
-        const std::int64_t over = held + static_cast<std::int64_t>(Log.LogBuffer.size()) - Settings.LogWindowBufferSize;
-        if (held > 0 && over > 0) Operator().LogWindowRemoveStart(std::max(kLogWindowTrimSize, over));
-        Operator().LogWindowAppend(Log.LogBuffer, CurrentLogFont());
-    });
-    // The text is in the window now: it must not be added twice, whatever
-    // becomes of the disk log.
+    // The window takes the text at its next flush, whatever becomes of the
+    // disk log; what waits for it is never more than the window would keep.
+    Log.WindowPending += Log.LogBuffer;
+    if (Log.WindowPending.size() > 2 * static_cast<std::size_t>(std::max<std::int64_t>(Settings.LogWindowBufferSize, 1))) {
+        const std::size_t keep = static_cast<std::size_t>(std::max<std::int64_t>(Settings.LogWindowBufferSize, 1));
+        const std::size_t cut = Log.WindowPending.find('\n', Log.WindowPending.size() - keep);
+        if (cut != std::string::npos) Log.WindowPending.erase(0, cut + 1);
+    }
     const std::string text = std::move(Log.LogBuffer);
     Log.LogBuffer.clear();
     if (Log.DiskLogFlag) WriteDiskLog(text, "IODumpLog");
+}
+
+void IODumpLog() {
+    if (!Log.LogBuffer.empty()) {
+        try {
+            IOFlushLogToDisk();
+        } catch (const Abort&) {
+            // The disk log has been reported and closed: the window still
+            // takes the text, and then the refusal goes on to the caller.
+            AppendPendingToWindow();
+            throw;
+        }
+    }
+    AppendPendingToWindow();
 }
 
 void IOFlushLogAtExit() noexcept {

@@ -1,10 +1,14 @@
 #pragma once
 // The log window and the disk log.
 //
-// Writers never touch the window: IOWriteLog appends to LogBuffer, and
-// IODumpLog (the main window's log timer, or a buffer grown past 500
-// characters) moves the buffer into the log window and, while it is open,
-// into the disk log. The disk log is the one file the program keeps open.
+// Writers never touch the window: IOWriteLog appends to LogBuffer. A buffer
+// grown past 500 characters goes at once to the disk log, while it is open,
+// and waits for the window; IODumpLog (the main window's log timer, and the
+// last flush) moves everything into the window in one step. The window thus
+// takes its text at the timer's pace however fast it is written: laying it
+// out and painting it at every 500 characters cost a long analysis several
+// times the analysis itself. The disk log is the one file the program keeps
+// open.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +20,8 @@ namespace tarvelin {
 
 struct LogWindowState {
     std::string LogBuffer;    // written since the last flush; each piece ends in CR LF
+    // Flushed to the disk log, waiting for the log window's next flush.
+    std::string WindowPending;
     std::uint64_t LinesWritten = 0;  // by IOWriteLog since the program started
     bool DiskLogFlag = false;  // the disk log is open
     std::string DiskLogFile;   // the disk log last opened; kept when it is closed
@@ -35,11 +41,18 @@ inline constexpr std::size_t kLogBufferFlushSize = 500;
 // lines: a window at its limit is trimmed once every few flushes, not at each.
 inline constexpr std::int64_t kLogWindowTrimSize = 4000;
 
-// Appends `text` and CR LF to the buffer, flushing past 500 characters. A
-// failed flush has shown its message and does not stop the writer.
+// Appends `text` and CR LF to the buffer, flushing it to the disk log past
+// 500 characters. A failed flush has shown its message and does not stop the
+// writer.
 void IOWriteLog(std::string_view text);
 
-// Moves the buffer into the log window and the disk log. A window that the
+// Moves the buffer into the disk log, while it is open, and to what waits for
+// the log window (of which no more than twice LogWindowBufferSize is kept,
+// in whole lines: the window would drop the rest).
+void IOFlushLogToDisk();
+
+// Moves the buffer and what waits for the window into the log window, and the
+// buffer into the disk log. A window that the
 // text would take past LogWindowBufferSize characters first drops whole
 // lines from its start, at least kLogWindowTrimSize characters and as many
 // as keep it within the limit (all it holds when the text alone is longer).

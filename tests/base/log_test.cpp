@@ -37,13 +37,35 @@ private:
     test::Restore<ProgramSettings> savedSettings_{Settings};
 };
 
-TEST_F(LogTest, BufferFlushesOnlyPastFiveHundredCharacters) {
+// Past 500 characters the buffer goes to the disk log at once; the window
+// takes it at its own flush, in one step with what came after.
+TEST_F(LogTest, BufferFlushesToDiskOnlyPastFiveHundredCharactersAndToTheWindowAtItsFlush) {
+    OpenDiskLog("Flush.out");
+    ASSERT_TRUE(Log.DiskLogFlag);
     IOWriteLog(std::string(498, 'a'));  // 500 with CR LF: not more than 500
     EXPECT_EQ(Log.LogBuffer.size(), 500u);
     EXPECT_EQ(op().logWindow, "");
     IOWriteLog("");  // 502: flushed at once
     EXPECT_EQ(Log.LogBuffer, "");
-    EXPECT_EQ(op().logWindow, std::string(498, 'a') + "\r\n\r\n");
+    EXPECT_EQ(op().logWindow, "");
+    IOCloseOUTFile();
+    EXPECT_EQ(ReadFile("Flush.out"), std::string(498, 'a') + "\r\n\r\n");
+    IOWriteLog("b");
+    IODumpLog();
+    EXPECT_EQ(op().logWindow, std::string(498, 'a') + "\r\n\r\nb\r\n");
+    ASSERT_EQ(op().logFonts.size(), 1u);  // one append
+}
+
+// What waits for the window is bounded by what the window keeps, in whole
+// lines, however long the window goes without a flush.
+TEST_F(LogTest, WhatWaitsForTheWindowKeepsItsLastLinesWithinTheWindowsLimit) {
+    Settings.LogWindowBufferSize = 1000;
+    for (int i = 0; i < 400; ++i) IOWriteLog("line " + std::to_string(i) + std::string(20, '.'));
+    EXPECT_LE(Log.WindowPending.size(), 2000u);
+    IODumpLog();
+    EXPECT_LE(op().logWindow.size(), 2000u);
+    EXPECT_NE(op().logWindow.find("line 399" + std::string(20, '.') + "\r\n"), std::string::npos);
+    EXPECT_EQ(op().logWindow.substr(0, 5), "line ");  // starts on a whole line
 }
 
 TEST_F(LogTest, TimerFlushMovesShortTextInTheLogFont) {
