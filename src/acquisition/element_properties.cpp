@@ -440,17 +440,19 @@ void GetElmSetElmChangeXRay(const std::string& text) {
 // operator types; any other text is refused by name on save.
 void GetElmSetElmChangeMotor(const std::string& text) {
     const int scaler = ScalerOf(text);
-    if (MiscStringsAreSame(Trim(text), Trim(F().Motor)) || (scaler > 0 && scaler == ScalerOf(F().Motor))) return;
+    const bool same = MiscStringsAreSame(Trim(text), Trim(F().Motor)) || (scaler > 0 && scaler == ScalerOf(F().Motor));
     F().Motor = text;
+    if (same) return;
     OnAbsolute([] { GetElmSetElmMotorUpdate(); });
 }
 
 void GetElmSetElmChangeCrystal(const std::string& text) {
     const int scaler = ScalerOf(F().Motor);
     const int crystal = scaler > 0 ? CrystalOf(scaler, text) : 0;
-    if (MiscStringsAreSame(Trim(text), Trim(F().Crystal)) || (crystal > 0 && crystal == CrystalOf(scaler, F().Crystal)))
-        return;
+    const bool same =
+        MiscStringsAreSame(Trim(text), Trim(F().Crystal)) || (crystal > 0 && crystal == CrystalOf(scaler, F().Crystal));
     F().Crystal = text;
+    if (same) return;
     OnAbsolute([] { GetElmSetElmCrystalUpdate(); });
 }
 

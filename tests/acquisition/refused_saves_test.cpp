@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -490,6 +491,9 @@ TEST_F(RefusedSaves, ARefusedSaveLeavesTheRunsStandardListAsItWas) {
 TEST_F(RefusedSaves, ARefusedElementPropertiesSavePutsTheEditorsSamplesBack) {
     RunOptions.UseAPFOption = 0;
     DataRun(2);
+    // The fixture's channels carry no APF (0); a channel as the program
+    // makes it has 1, from which 1.2 is typed away.
+    stored.SpecifiedAreaPeakFactor[1] = 1;
     GetElmSetElmLoad(1, stored);
     GetElmSetElmLoadForm();
     const auto work = std::make_unique<SampleRecord>(ElementEditor.ElementWorkSample);
@@ -502,11 +506,12 @@ TEST_F(RefusedSaves, ARefusedElementPropertiesSavePutsTheEditorsSamplesBack) {
     EXPECT_THROW(GetElmSetElmSaveElement(), Abort);
     EXPECT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(RunOptions.UseAPFOption, 0);
-    for (const SampleRecord* held : {&ElementEditor.ElementWorkSample, &ElementEditor.ElementEditorSample}) {
-        EXPECT_EQ(held->SpecifiedAreaPeakFactor[1], work->SpecifiedAreaPeakFactor[1]);
-        EXPECT_EQ(held->NumCat[1], work->NumCat[1]);
+    // Each sample as it was before the OK.
+    for (const auto& [held, before] : {std::pair{&ElementEditor.ElementWorkSample, work.get()},
+                                       std::pair{&ElementEditor.ElementEditorSample, editor.get()}}) {
+        EXPECT_EQ(held->SpecifiedAreaPeakFactor[1], before->SpecifiedAreaPeakFactor[1]);
+        EXPECT_EQ(held->NumCat[1], before->NumCat[1]);
     }
-    EXPECT_EQ(ElementEditor.ElementEditorSample.NumCat[1], editor->NumCat[1]);
     EXPECT_TRUE(tarvelin::Tables.ElementCations == tables->ElementCations);
     // Taken once the file takes it.
     Allow();

@@ -31,7 +31,6 @@ class FormGetElmTest : public test::RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
-        DataRun(2);
         InitVocabularies();
         TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
         InitCrystals(crystals);
@@ -44,6 +43,9 @@ protected:
         Tables.ScalerLabels[2] = "Sp1";
         Tables.NumberOfCrystals[2] = 1;
         Tables.CrystalNames[2][1] = "LIF";
+        // The run is written for the spectrometers configured: a run file of
+        // other spectrometer counts is refused when the editor reads it.
+        DataRun(2);
         InitSample(sample);
         sample.Types = 2;
         sample.DataRows = 1;  // measured: the current parameters stay

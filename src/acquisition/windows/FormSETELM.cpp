@@ -36,6 +36,17 @@ void SetItems(QComboBox* box, const std::vector<std::string>& items) {
     for (const std::string& i : items) box->addItem(QString::fromStdString(i));
 }
 
+// The reaction to a new text in the element, line, spectrometer or crystal
+// box. It judges whether the text changes anything against the text the
+// form held before the box changed, which the read-back of every box ahead
+// of it would otherwise have replaced with the new text already.
+auto BoxChange(std::string ElementPropertiesForm::*field, void (*change)(const std::string&), const QString& text) {
+    return [field, change, before = ElementForm.*field, typed = text.toStdString()] {
+        ElementForm.*field = before;
+        change(typed);
+    };
+}
+
 }  // namespace
 
 FormSETELM::FormSETELM(QWidget* parent) : TarvDialog(parent) {
@@ -209,13 +220,13 @@ FormSETELM::FormSETELM(QWidget* parent) : TarvDialog(parent) {
     connect(CommandHighInterferences, &QPushButton::clicked, this, [this] { CommandInterferences_Click(1); });
     connect(CommandLowInterferences, &QPushButton::clicked, this, [this] { CommandInterferences_Click(2); });
     connect(ComboElement, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { React([&] { GetElmSetElmChangeElement(t.toStdString()); }); });
+            [this](const QString& t) { React(BoxChange(&ElementPropertiesForm::Element, GetElmSetElmChangeElement, t)); });
     connect(ComboXRay, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { React([&] { GetElmSetElmChangeXRay(t.toStdString()); }); });
+            [this](const QString& t) { React(BoxChange(&ElementPropertiesForm::XRay, GetElmSetElmChangeXRay, t)); });
     connect(ComboMotor, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { React([&] { GetElmSetElmChangeMotor(t.toStdString()); }); });
+            [this](const QString& t) { React(BoxChange(&ElementPropertiesForm::Motor, GetElmSetElmChangeMotor, t)); });
     connect(ComboCrystal, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { React([&] { GetElmSetElmChangeCrystal(t.toStdString()); }); });
+            [this](const QString& t) { React(BoxChange(&ElementPropertiesForm::Crystal, GetElmSetElmChangeCrystal, t)); });
     connect(OptionOffPeak, &QRadioButton::clicked, this, [this] {
         React([] {
             ElementForm.MAN = false;
