@@ -109,6 +109,8 @@ void OutputStrataOutputType(std::int16_t option, StrataGemView& view) {
 }
 
 void OutputStrataGemLoad(StrataGemView& view) {
+    // The refusal is decided on the samples the run file holds now.
+    DataRunListsCurrent();
     bool any = false;
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row)
         any = any || SampleIndex.SampleTypes[row] == 1 || SampleIndex.SampleTypes[row] == 2;

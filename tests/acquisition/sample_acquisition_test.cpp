@@ -579,8 +579,11 @@ TEST_F(SampleAcquisition, RefusalsStartNothing) {
          "Elements/Cations button and add at least one analyzed element to the sample."},
         {"run at line 32000",
          [&] {
+             // An earlier sample's (deleted) line holds the run's last line number.
+             const std::int16_t earlier = Add(Sample(2, "Earlier"));
+             AlterFile("INSERT INTO Line (LineToRow, LineOrder, Number, Status) VALUES (" + std::to_string(earlier) +
+                       ", 1, 32000, 0)");
              Add(Sample(2, "Full run"));
-             SampleIndex.LastLineNumber = 32000;
          },
          title, "Too many data points in the current run. Please start another run."},
     };

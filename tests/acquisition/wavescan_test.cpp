@@ -589,13 +589,13 @@ TEST_F(Wavescans, AContinuationNoPointReachedIsTakenBack) {
     ASSERT_TRUE(Flags.WavescanInProgress);
     for (int i = 0; i < 50000 && WavescanEngine.ScanLine[1] <= 50; ++i) Tick();
     ASSERT_EQ(WavescanEngine.ScanLine[1], 51);
-    const std::int16_t lastLine = SampleIndex.LastLineNumber;
-    SampleIndex.LastLineNumber = MAXLINENUMBER;
+    // Another program's deleted line, of no sample, takes the run's last line number.
+    AlterFile("INSERT INTO Line (LineToRow, LineOrder, Number, Status) VALUES (0, 1, " +
+              std::to_string(MAXLINENUMBER) + ", 0)");
     RunScan(2000);
     EXPECT_FALSE(Flags.WavescanInProgress);
     EXPECT_FALSE(op().boxes.empty()) << "the failed point was shown";
     op().boxes.clear();
-    SampleIndex.LastLineNumber = lastLine;
     EXPECT_EQ(SampleIndex.NumberOfSamples, first);
     EXPECT_EQ(Rows("Sample"), first);
     EXPECT_EQ(Row(first).DataRows, 50);

@@ -33,6 +33,7 @@
 #include "base/repeated_work.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
+#include "database/empirical_factors.h"
 #include "database/engine.h"
 #include "database/run_options.h"
 #include "database/samples.h"
@@ -220,15 +221,21 @@ protected:
     std::string AnalyseAll() {
         std::string out;
         for (const Pass& p : Passes()) {
-            if (p.empiricalMACs) {
-                EmpValues.EmpMACEmitters[1] = 26;  // Fe ka in Ni
-                EmpValues.EmpMACXrays[1] = 1;
-                EmpValues.EmpMACAbsorbers[1] = 28;
-                EmpValues.EmpMACValues[1] = 95.5f;
-            }
+            if (p.empiricalMACs) SetFirstEmpiricalMAC(true);
             out += "=== " + p.name + " ===\n" + Analyse(p);
         }
         return out;
+    }
+
+    // The run's first empirical MAC, Fe ka in Ni, set or cleared and stored
+    // in the run file by the program's own save: an analysis takes the
+    // empirical MACs the file holds, whatever was set in memory only.
+    static void SetFirstEmpiricalMAC(bool set) {
+        EmpValues.EmpMACEmitters[1] = set ? 26 : 0;
+        EmpValues.EmpMACXrays[1] = 1;
+        EmpValues.EmpMACAbsorbers[1] = 28;
+        EmpValues.EmpMACValues[1] = 95.5f;
+        DataMACAPF(2, EmpiricalKind::MAC);
     }
 
     std::unique_ptr<AnalysisContext> context_ = std::make_unique<AnalysisContext>();
@@ -307,12 +314,9 @@ TEST_F(AnalysisGoldenTest, AChangeBetweenTwoAnalysesIsUsedByTheSecond) {
         {"the empirical MACs",
          [] {
              RunOptions.UseMACFlag = true;
-             EmpValues.EmpMACEmitters[3] = 26;  // Fe ka in Ni
-             EmpValues.EmpMACXrays[3] = 1;
-             EmpValues.EmpMACAbsorbers[3] = 28;
-             EmpValues.EmpMACValues[3] = 95.5f;
+             SetFirstEmpiricalMAC(true);
          },
-         [] { EmpValues.EmpMACEmitters[3] = 0; }},
+         [] { SetFirstEmpiricalMAC(false); }},
         {"a standard's composition",
          [this] {
              Database db = Database::Open(folder() + "STANDARD.MDB", false, false);

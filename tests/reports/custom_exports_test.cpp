@@ -40,6 +40,7 @@
 #include "database/sample_rows.h"
 #include "physics/conversions.h"
 
+#include <optional>
 #include <variant>
 
 namespace tarvelin {
@@ -664,19 +665,27 @@ TEST_F(ExportTest, StrataGemWithNothingSelectedIsRefusedBeforeTheFileIsAsked) {
 }
 
 TEST_F(ExportTest, StrataGemRefusesOnlyARunWithoutUnknownsAndWithoutStandards) {
+    // Each case stores one more sample in the run file: none, a wavescan, a
+    // standard, an unknown.
+    const auto sample = [](int type, const char* name) {
+        ExportSample e;
+        e.type = type;
+        e.name = name;
+        return e;
+    };
     const struct {
-        std::vector<test::IndexRow> rows;
+        std::optional<ExportSample> added;
         bool refused;
         std::size_t standards, unknowns;
     } cases[] = {
-        {{}, true, 0, 0},
-        {{{1, 3, "scan"}}, true, 0, 0},
-        {{{7, 1, "Iron"}}, false, 1, 0},
-        {{{7, 1, "Iron"}, {1, 2, "F"}}, false, 1, 1},
+        {std::nullopt, true, 0, 0},
+        {sample(3, "scan"), true, 0, 0},
+        {sample(1, "Iron"), false, 1, 0},
+        {sample(2, "F"), false, 1, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.rows.size());
-        test::FillSampleIndex(c.rows);
+        SCOPED_TRACE(c.added ? c.added->name : "none");
+        if (c.added) Store(*c.added);
         op().boxes.clear();
         StrataGemView view;
         if (c.refused) {
