@@ -72,7 +72,7 @@ TEST_F(AcquireChanges, ElementsEditedInTheGridAreStoredAndAcquired) {
     const SampleRecord stored = Row(row);
     ASSERT_EQ(stored.AnalyzedChannelCount, 3);
     EXPECT_EQ(stored.Symbol[3], "Mn");
-    EXPECT_NE((Log.LogBuffer + op().logWindow).find("Edited"), std::string::npos);
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("Edited"), std::string::npos);
 
     AcquireButtonClick(AcquireButton::CommandStartSample);
     ASSERT_TRUE(Flags.SampleInProgress);

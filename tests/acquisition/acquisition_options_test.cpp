@@ -182,9 +182,11 @@ TEST_F(AcquisitionOptionsTest, OkWritesTheSampleOnlyWithoutDataAndPrintsIt) {
     GetOptLoad();
     EditChannel(2, "2", true, false);
     op().logWindow.clear();
+    Log.WindowPending.clear();
+    Log.LogBuffer.clear();
     GetOptSave();
     EXPECT_EQ(Load(row)->BackgroundType[2], 1) << "a standard takes the standard background";
-    EXPECT_FALSE(op().logWindow.empty());
+    EXPECT_FALSE((op().logWindow + Log.WindowPending + Log.LogBuffer).empty());
     EXPECT_FALSE(NewSample.CurrentParametersChangedFlag);
 
     // The last sample has data: only the current parameters change.
@@ -195,6 +197,7 @@ TEST_F(AcquisitionOptionsTest, OkWritesTheSampleOnlyWithoutDataAndPrintsIt) {
     op().boxes.clear();
     op().logWindow.clear();
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     GetOptSave();
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].text, "Sample specific new parameters will take effect on the next new sample that is started");

@@ -249,9 +249,10 @@ TEST_F(CombinedBeam, AChannelWithoutItsBeamReadingRefusesItsLine) {
     SampleRecord s = Row(row);
     s.OnBeamCountsArray[1][2] = 0;  // Fe, line 1
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
     const std::vector<float> totals = Analyse(s);
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_NE(log.find("WARNING- line " + std::to_string(s.Number[1]) + ", channel 2 (Fe ka) of " +
                        TypeLoadString(s) + " has no beam current reading of its own conditions; the line is not "
                                            "analysed"),
@@ -363,9 +364,10 @@ TEST_F(CombinedBeam, ADisabledChannelNeitherHoldsTheConditionsNorRefusesTheLines
     SampleRecord s = Row(row);
     ASSERT_EQ(s.DataRows, 2);
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
     const std::vector<float> totals = Analyse(s);
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_EQ(log.find("has no beam current reading"), std::string::npos) << log;
     ASSERT_EQ(totals.size(), 2u);
     for (std::size_t l = 0; l < totals.size(); ++l)
@@ -419,13 +421,14 @@ TEST_F(CombinedBeam, WithoutTheBeamMeasuredTheSetCurrentsStandIn) {
             for (int ch = 1; ch <= 3; ++ch) EXPECT_EQ(s.OnBeamCountsArray[l][ch], 0) << s.Symbol[ch];
 
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         ExpectBothLinesAsSimulated(s, composition, 3);
         for (int l = 1; l <= 2; ++l)
             for (int ch = 1; ch <= 3; ++ch)
                 EXPECT_NEAR(records.Context.Analysis.LineWtPercents(ch, l), composition[ch], 0.02f * composition[ch])
                     << s.Symbol[ch] << " line " << l;
-        const std::string log = op().logWindow + Log.LogBuffer;
+        const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
         const std::string standIn = "WARNING- No beam current was read on " + TypeLoadString(s) + c.standIn +
                                     ": the set beam current of each channel's conditions stands in for the reading";
         const std::size_t at = log.find(standIn);

@@ -13,6 +13,7 @@
 #include "acquisition/peak_window.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -507,7 +508,7 @@ TEST_F(CountTimesTest, OkRewritesASampleWithDataAndPrintsIt) {
     EXPECT_FLOAT_EQ(stored->LastOnCountTime[2], 25);
     EXPECT_EQ(stored->DataRows, 3);
     EXPECT_FLOAT_EQ(stored->OnCountTime[2][1], 10) << "lines keep the times they were measured with";
-    EXPECT_NE(op().logWindow.find("glass"), std::string::npos) << "printed to the log";
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("glass"), std::string::npos) << "printed to the log";
     Settings.FaradayCountTime = 0;
     DataRun(1);
     EXPECT_FLOAT_EQ(Settings.FaradayCountTime, 3);

@@ -67,7 +67,7 @@ protected:
         return ticks;
     }
 
-    std::string LogText() { return Log.LogBuffer + op().logWindow; }
+    std::string LogText() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     // The run's stored on-peak position of Fe.
     float StoredOnPeak() {
@@ -376,6 +376,7 @@ TEST_F(PeakCentering, BackgroundAndWeakPeakTestsInTheirOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         op().boxes.clear();
         AddFe();
@@ -546,6 +547,7 @@ TEST_F(PeakCentering, ShiftAndClampOfThePositions) {
         EXPECT_EQ(PeakCenter.PeakWavescanLimitFlags[1], c.flagged);
     }
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     PeakLogLimitWarnings();
     EXPECT_NE(LogText().find("Warning: Fe ka on spectrometer 1 LIF off-peak position(s) was set to the spectrometer "
                              "limit"),

@@ -507,6 +507,7 @@ TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
         const std::size_t boxes = op().boxes.size();
         PeakEditor.Current.CurOnPeak[1] = 48070;
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         GetPeakSaveAll();
         EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
         const std::string kept =

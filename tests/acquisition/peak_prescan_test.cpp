@@ -156,7 +156,7 @@ protected:
         return static_cast<int>(std::lround((1 + (position - 48000) / 500) * kSelectScrollStart));
     }
 
-    std::string LogText() { return Log.LogBuffer + op().logWindow; }
+    std::string LogText() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     float StoredOnPeak(std::int16_t c) {
         SampleRecord s = Row(SampleIndex.NumberOfSamples);
@@ -274,6 +274,7 @@ TEST_F(PeakPreScan, CancelledStartPositions) {
         SCOPED_TRACE(c.name);
         op().boxes.clear();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         shown.clear();
         PeakSelections = {};

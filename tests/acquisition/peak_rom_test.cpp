@@ -149,7 +149,7 @@ protected:
         ASSERT_EQ(PeakCenter.PeakSpecState[1], state);
     }
 
-    std::string LogText() { return Log.LogBuffer + op().logWindow; }
+    std::string LogText() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     float StoredOnPeak() {
         SampleRecord s = Row(SampleIndex.NumberOfSamples);
@@ -259,6 +259,7 @@ TEST_F(PeakROM, ASearchWithoutCentroidGivesUpTheElement) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         SearchingDriver& d = UseInstrument(4);
         d.searches = c.searches;
@@ -296,6 +297,7 @@ TEST_F(PeakROM, BackgroundAndWeakPeakTestsComeBeforeTheSearch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         op().boxes.clear();
         SearchingDriver& d = UseInstrument(4);
@@ -367,6 +369,7 @@ TEST_F(PeakROM, InstrumentFailuresStopThePeakCenter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         op().boxes.clear();
         SearchingDriver& d = UseInstrument(4);

@@ -84,7 +84,7 @@ protected:
     // The PHA settings sent, as the debug log traces them.
     std::vector<std::string> Sent(const std::string& start = "Setting scaler") const {
         std::vector<std::string> lines;
-        const std::string text = const_cast<PHAEditorTest*>(this)->op().logWindow + Log.LogBuffer;
+        const std::string text = const_cast<PHAEditorTest*>(this)->op().logWindow + Log.WindowPending + Log.LogBuffer;
         std::size_t at = 0;
         while ((at = text.find(start, at)) != std::string::npos) {
             const std::size_t end = text.find('\r', at);
@@ -390,14 +390,14 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
         c.arrange();
         const std::size_t boxes = op().boxes.size();
         const std::size_t sent = Sent().size();
-        const std::string logBefore = op().logWindow + Log.LogBuffer;
+        const std::string logBefore = op().logWindow + Log.WindowPending + Log.LogBuffer;
         if (c.refusedAtStart) {
             EXPECT_THROW(GetPHAGetPHADistribution(), Abort);
             EXPECT_TRUE(plots.empty());
             EXPECT_EQ(LastBox().title, "GetPHAGetPHADistribution");
             EXPECT_NE(LastBox().text.find(c.box), std::string::npos) << LastBox().text;
             EXPECT_EQ(Sent().size(), sent);
-            EXPECT_EQ(op().logWindow + Log.LogBuffer, logBefore) << "nothing sent";
+            EXPECT_EQ(op().logWindow + Log.WindowPending + Log.LogBuffer, logBefore) << "nothing sent";
             continue;
         }
         if (c.succeeds) {
@@ -416,7 +416,7 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
         }
         Flags.AbortFlag = false;
         EXPECT_FALSE(Instrument.BeamOn) << "beam blanked again";
-        const std::string log = op().logWindow + Log.LogBuffer;
+        const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
         const std::size_t stopped = log.rfind("All counters stopped"), in = log.rfind("Inserting faraday");
         ASSERT_NE(stopped, std::string::npos);
         ASSERT_NE(in, std::string::npos);

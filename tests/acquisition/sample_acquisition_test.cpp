@@ -132,7 +132,7 @@ TEST_F(SampleAcquisition, ADisabledElementCostsOneTickAndNothingElse) {
     EXPECT_EQ(stored.OnCount[1][1], 0);
     EXPECT_GT(stored.OnCount[3][1], 0);
     EXPECT_GT(stored.OnCount[2][1], 0);
-    EXPECT_NE((Log.LogBuffer + op().logWindow).find("WARNING- Acquisition is Disabled For Fe ka"), std::string::npos);
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("WARNING- Acquisition is Disabled For Fe ka"), std::string::npos);
 }
 
 // ------------------------------------------------------------ count times
@@ -386,7 +386,7 @@ TEST_F(SampleAcquisition, StandardsAndAnUnknownAcquiredStoredPrintedAndAnalysed)
     SampleRecord raw;
     const int subscription = SubscribeSampleListRefresh([&] { raw = records.WorkingSample; });
     const int beeps = op().beeps;
-    const std::size_t logged = Log.LogBuffer.size() + op().logWindow.size();
+    const std::size_t logged = Log.LogBuffer.size() + Log.WindowPending.size() + op().logWindow.size();
     Start();
     RunToEnd();
     UnsubscribeSampleListRefresh(subscription);
@@ -417,7 +417,7 @@ TEST_F(SampleAcquisition, StandardsAndAnUnknownAcquiredStoredPrintedAndAnalysed)
     EXPECT_FLOAT_EQ(stored.StagePositions[1][2], -35);
 
     // Printed and analysed, the spectrometer back on its peak, one beep.
-    const std::string log = (Log.LogBuffer + op().logWindow);
+    const std::string log = (op().logWindow + Log.WindowPending + Log.LogBuffer);
     EXPECT_GT(log.size(), logged);
     EXPECT_NE(log.find("Garnet"), std::string::npos);
     EXPECT_GT(op().analysisStatus.shown, 0);

@@ -430,6 +430,7 @@ TEST_F(Wavescans, DisabledChannelIsSkippedAndLogged) {
     s.DisableAcqFlag[1] = 1;
     DataReplaceAddSample(1, row, s);
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     StartWavescan();
     EXPECT_NE(Log.LogBuffer.find("WARNING- Acquisition is Disabled For Fe ka"), std::string::npos) << Log.LogBuffer;
     RunScan();

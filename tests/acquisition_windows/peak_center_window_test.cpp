@@ -116,7 +116,7 @@ protected:
         return CurrentParameters.CurOnPeak[1];
     }
 
-    std::string LogText() { return Log.LogBuffer + op().logWindow; }
+    std::string LogText() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     static int ScrollAt(float position) {
         return static_cast<int>(std::lround((1 + (position - 48000) / 500) * kSelectScrollStart));

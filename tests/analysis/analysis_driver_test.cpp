@@ -303,7 +303,7 @@ TEST_F(AnalysisRunTest, DetectionLimitsAndStatisticsArePrintedWhenTheSampleAsksF
     DataGetMDBSample(unknownRows[0], *sample);
     sample->DetectionLimitsFlags = true;
     AnalyzeSingle(context(), *sample, *standard, &window);
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     for (const char* title : {"Results in Elemental Weight Percents",
                               "Detection limit at 99 % Confidence in Elemental Weight Percent (Single Line):",
                               "Percent Analytical Error (Single Line):",
@@ -335,8 +335,9 @@ TEST_F(AnalysisRunTest, RangeTablesForEverySampleWithAConcentrationAndTheBatchGo
     Select({unknownRows[0], nothing, unknownRows[1]});
     op().logWindow.clear();
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     ASSERT_NO_THROW(Analyze());
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "ZAFCalculateRanges");
     EXPECT_EQ(op().boxes[0].text, "No analyzed concentrations, calculate the concentrations first and try again");
@@ -495,7 +496,7 @@ TEST_F(AnalysisRunTest, ALineWithoutCountsIsLeftOutOfTheAverages) {
         EXPECT_NEAR(results[u.number][static_cast<std::size_t>(i)], expected, expected * 0.0005 + 0.01) << kSymbols[i];
     }
     EXPECT_EQ(goodLines[u.number], 2);
-    EXPECT_NE((op().logWindow + Log.LogBuffer).find("has no counts in " + Files.RunFileName), std::string::npos);
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("has no counts in " + Files.RunFileName), std::string::npos);
 }
 
 TEST_F(AnalysisRunTest, SelectedLinesAreTakenByTheirNumbersInTheSampleAnalysed) {
@@ -700,6 +701,7 @@ TEST_F(AnalysisRunTest, ASampleWithNoAnalysableLineIsSkippedAndTheBatchGoesOn) {
     const std::int16_t after = rows;
     DataGetMDBIndex(Files.RunFileName);
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
 
     DataGetMDBSample(refused, *sample);
@@ -712,7 +714,7 @@ TEST_F(AnalysisRunTest, ASampleWithNoAnalysableLineIsSkippedAndTheBatchGoesOn) {
     EXPECT_EQ(results.size(), 2u);
     EXPECT_EQ(results.count(1), 1u);
     EXPECT_EQ(results.count(4), 1u) << "the sample after the refused one is analysed";
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_NE(log.find("WARNING- No data line of " + label +
                        " can be analysed; the log names the channels without a beam current reading; the sample is "
                        "skipped"),

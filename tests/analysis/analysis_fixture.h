@@ -42,6 +42,7 @@ inline void NoCorrections() {
     Settings.DeadtimeCorrectionType = 1;
     ProgramData.NominalBeam = 20;
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     StatusFlags = {};
 }
 
@@ -51,7 +52,7 @@ protected:
         CoreTest::SetUp();
         NoCorrections();
     }
-    std::string Logged() { return op().logWindow + Log.LogBuffer; }
+    std::string Logged() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
 private:
     AnalysisGlobalsGuard globals_;

@@ -59,6 +59,7 @@ TEST_F(AnalysisPrintoutTest, ElementalTableOfTheGoodLines) {
 
     // An unknown shown as oxides prints only its oxide table.
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     s->DisplayAsOxideFlags = true;
     AnalyzeTypeResults(1, a, *r, *s);
     EXPECT_EQ(Logged(), "");
@@ -81,6 +82,7 @@ TEST_F(AnalysisPrintoutTest, SampleAverageTablesShowWhatTheyCannotJudge) {
     EXPECT_NE(log.find("\r\nTIME:   640.00  640.00\r\nPROJ:     .006     ---\r\n"), std::string::npos) << log;
 
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     TypeDetectionLimits(2, a, *s);
     EXPECT_NE(Logged().find("\r\n  60ci      no     ---\r\n"), std::string::npos) << Logged();
 }
@@ -119,6 +121,7 @@ protected:
     }
     void Clear() {
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
     }
     test::Restore<RunStandardTable> standards_{RunStandardList};

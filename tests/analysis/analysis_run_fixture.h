@@ -82,7 +82,7 @@ protected:
         EXPECT_EQ(op().boxes[0].text, text);
         EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Exclamation);
     }
-    std::string Logged() { return op().logWindow + Log.LogBuffer; }
+    std::string Logged() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     int rows = 0, lineNumbers = 0;
     std::unique_ptr<SampleRecord> unknown = SmallSample(2, 1);

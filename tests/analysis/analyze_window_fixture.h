@@ -101,7 +101,7 @@ protected:
     // Lists every sample of the run, the last one selected.
     void ListAll() { AnalyzeUpdateList(0, SampleTypeOptions{}, view.list); }
 
-    std::string Logged() { return op().logWindow + Log.LogBuffer; }
+    std::string Logged() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     int rows = 0, lineNumbers = 0;
     FakeAnalyzeView view;

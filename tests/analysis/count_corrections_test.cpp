@@ -173,6 +173,7 @@ TEST_F(CountCorrectionTest, BackgroundsThatCannotBeFormedLeaveTheGrossIntensityW
     };
     for (const Case& c : cases) {
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         auto s = SmallSample(2, 3);
         s->Number[1] = 31;
         s->ElmOffPeakCorrectionType[2] = static_cast<std::int16_t>(c.model);
@@ -265,6 +266,7 @@ TEST_F(CountCorrectionTest, AChannelWithoutItsBeamReadingKeepsItsLineOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         RunOptions.UseBeamDriftCorrectionFlag = c.drift;
         auto s = SmallSample(2, 3);
@@ -362,6 +364,7 @@ TEST_F(CountCorrectionTest, SetCurrentsStandingInAreSaidOnceWithWhereTheyStoodIn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         auto s = SmallSample(2, 2);
         s->BeamCurrents = 20;

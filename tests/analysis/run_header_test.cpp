@@ -19,7 +19,7 @@ namespace {
 class RunHeaderTest : public test::RunTest {
 protected:
     std::vector<std::string> Logged() {
-        const std::string text = op().logWindow + Log.LogBuffer;
+        const std::string text = op().logWindow + Log.WindowPending + Log.LogBuffer;
         std::vector<std::string> lines;
         std::size_t from = 0;
         for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
@@ -35,6 +35,7 @@ private:
 
 TEST_F(RunHeaderTest, TheRunHeaderLinesInOrder) {
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     ProgramData.NominalBeam = 0.5f;
     ProgramData.FaradayCurrentUnits = "nA";
     TypeInfo();

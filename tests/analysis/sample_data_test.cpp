@@ -67,6 +67,7 @@ TEST_F(SampleDataTest, DataPrintsEachSampleInTheModesItsFlagsAskFor) {
     for (const Case& c : cases) {
         op().logWindow.clear();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         Flags.DebugMode = c.debug;
         RunOptions.UseDetailedFlag = c.detailed;
         view.Select({1, 2});

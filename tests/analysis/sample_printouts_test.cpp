@@ -147,6 +147,7 @@ protected:
     void Clear() {
         op().logWindow.clear();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
     }
     // Lines of the log that start with one of `labels`, in order, cut to
     // the label; and the lines that end in ":" (the titles).

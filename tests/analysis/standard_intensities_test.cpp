@@ -33,6 +33,7 @@ protected:
 
 TEST_F(StandardIntensitiesTest, EverySelectedSampleButAWavescanIsListed) {
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
     SampleTypeIntensities(window);
     EXPECT_EQ(Count("Assigned average standard intensities for sample "), 1);
@@ -51,6 +52,7 @@ TEST_F(StandardIntensitiesTest, SamplesOfOneSetupPrintTheIntensitiesOnce) {
     AnalyzeUpdateList(0, SampleTypeOptions{}, list);
     for (std::size_t k = 0; k < list.ListCount(); ++k) list.Selected[k] = list.ItemData[k] != 4 && list.ItemData[k] >= 3;
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
     SampleTypeIntensities(window);
     const std::string log = Logged();

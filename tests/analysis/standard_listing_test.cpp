@@ -28,6 +28,7 @@ protected:
     }
     std::string Listing() {
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         UpdateTypeIntensities(*unknown, *standard);
         return Logged();

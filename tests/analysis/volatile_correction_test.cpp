@@ -67,7 +67,7 @@ protected:
         for (const auto& [seconds, count] : points)
             DataVolatileSendData(row, static_cast<std::int16_t>(line), 1, ++order, count, 1, Seconds(seconds));
     }
-    std::string Logged() { return op().logWindow + Log.LogBuffer; }
+    std::string Logged() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     int rows = 0, lineNumbers = 0;
 

@@ -67,7 +67,7 @@ protected:
     }
     // The log lines from `first` on, up to the next line holding `until`.
     Lines Section(const std::string& first, const std::string& until) {
-        const std::string text = op().logWindow + Log.LogBuffer;
+        const std::string text = op().logWindow + Log.WindowPending + Log.LogBuffer;
         Lines lines, out;
         std::size_t from = 0;
         for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
@@ -168,6 +168,7 @@ TEST_F(VolatilePrintoutTest, AssignmentsThatCannotBeFollowedStopThePrintout) {
         op().boxes.clear();
         op().logWindow.clear();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         auto sample = Unknown(6, {{100, 900}}, 0);
         sample->VolatileCorrectionUnks[1] = static_cast<std::int16_t>(c.assignment);
         EXPECT_THROW(TypeCounts(0, *sample), Abort);
@@ -176,8 +177,8 @@ TEST_F(VolatilePrintoutTest, AssignmentsThatCannotBeFollowedStopThePrintout) {
         EXPECT_EQ(op().boxes[0].text, c.text);
         EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Exclamation);
         // The lines before it stay; nothing after it is written.
-        EXPECT_NE((op().logWindow + Log.LogBuffer).find("Number of Data Lines:  1"), std::string::npos);
-        EXPECT_EQ((op().logWindow + Log.LogBuffer).find("On and Off Peak"), std::string::npos);
+        EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("Number of Data Lines:  1"), std::string::npos);
+        EXPECT_EQ((op().logWindow + Log.WindowPending + Log.LogBuffer).find("On and Off Peak"), std::string::npos);
     }
 }
 

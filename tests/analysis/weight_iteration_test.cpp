@@ -291,6 +291,7 @@ TEST_F(WeightIterationTest, ConvergenceTestAndThePassLimit) {
         SetUp();
         Raw(c.si, 500);
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         int passes = 0;
         WeightPassObserver = [&](int, WeightPassIntensities&) {
@@ -432,6 +433,7 @@ TEST_F(WeightPassTest, MatrixRatioOfTheInterferenceTerm) {
         SCOPED_TRACE(c.unknownFactor);
         SetUp();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         a().UnkFactors[4][1] = c.unknownFactor;
         Pass();

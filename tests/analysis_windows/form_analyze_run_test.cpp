@@ -189,6 +189,7 @@ TEST_F(FormAnalyzeRunTest, AnalyzePrintsTheFullResultsAndTheGridShowsTheSameAver
     RunOptions.UseDetailedFlag = true;
     DataRun(2);
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
     w->CommandAnalyze->click();
     EXPECT_TRUE(op().boxes.empty());

@@ -97,13 +97,14 @@ TEST_F(ExampleRunsTest, EveryUnknownAnalysesToWhatTheSimulatorWasGiven) {
         ASSERT_TRUE(std::filesystem::is_regular_file(folder() + "UserData/" + run.file))
             << "the first run did not copy it";
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         const auto results = AnalyseUnknowns(run);
         ASSERT_EQ(Files.RunFileName, folder() + "UserData/" + run.file);
         // The nominal beam was measured in the Faraday cup at the start of the
         // run, so drift correction is on for every unknown.
         EXPECT_NEAR(ProgramData.NominalBeam, Settings.DefaultBeamCurrent, 0.02 * Settings.DefaultBeamCurrent);
-        const std::string log = op().logWindow + Log.LogBuffer;
+        const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
         EXPECT_NE(log.find(run.unknowns.front().name), std::string::npos) << "the unknowns were not printed";
         EXPECT_EQ(log.find("Beam Drift Correction is disabled"), std::string::npos);
         ASSERT_EQ(results.size(), run.unknowns.size());

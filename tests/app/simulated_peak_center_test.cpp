@@ -82,7 +82,8 @@ protected:
     // The log lines that name `symbol`, to show why an element was not
     // centred.
     std::string LogOf(const std::string& symbol) const {
-        const std::string log = Log.LogBuffer + const_cast<SimulatedPeakCenterTest*>(this)->op().logWindow;
+        const std::string log =
+            const_cast<SimulatedPeakCenterTest*>(this)->op().logWindow + Log.WindowPending + Log.LogBuffer;
         std::string lines;
         std::size_t start = 0;
         while (start < log.size()) {
@@ -176,6 +177,7 @@ TEST_F(SimulatedPeakCenterTest, EachMethodCentresEveryPeakOfTheExampleRunsOnItsO
                     }
                 ASSERT_FALSE(selected.empty());
                 Log.LogBuffer.clear();
+                Log.WindowPending.clear();
                 op().logWindow.clear();
                 AcquireStartPeak(records_->Context.Analysis, records_->WorkingSample, records_->StandardSample);
                 ASSERT_TRUE(Flags.PeakInProgress) << (op().boxes.empty() ? "" : op().boxes.back().text);

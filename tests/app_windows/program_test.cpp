@@ -570,10 +570,11 @@ TEST_F(ProgramTest, TheRunMenuListsTheOpenRun) {
     };
     for (const auto& c : cases) {
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         Click(c.item);
         EXPECT_TRUE(op().boxes.empty()) << c.item << ": " << (op().boxes.empty() ? "" : op().boxes[0].text);
-        EXPECT_NE((op().logWindow + Log.LogBuffer).find(c.logged), std::string::npos) << c.item;
+        EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find(c.logged), std::string::npos) << c.item;
         EXPECT_FALSE(Flags.BusyFlag) << c.item;
     }
 }

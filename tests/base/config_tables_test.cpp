@@ -264,6 +264,7 @@ TEST_F(TablesTest, WAxisIsExemptFromBacklashToleranceAndParkChecks) {
 TEST_F(TablesTest, MotorListingInDebugMode) {
     Flags.DebugMode = true;
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     LoadShipped("MOTORS");
     IODumpLog();
     const std::string& shown = op().logWindow;

@@ -225,9 +225,10 @@ TEST_F(RunOptionsTest, ABeamCountTimeTheBoxesCannotHoldIsNotTaken) {
         SetColumns({{c.column, c.stored}});
         op().logWindow.clear();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         DataRun(1);
         EXPECT_EQ(Settings.FaradayCountTime, c.loaded);
-        const std::string log = Log.LogBuffer + op().logWindow;
+        const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
         if (c.kept) {
             EXPECT_EQ(log.find(c.column), std::string::npos) << log;
         } else {
@@ -236,7 +237,7 @@ TEST_F(RunOptionsTest, ABeamCountTimeTheBoxesCannotHoldIsNotTaken) {
             // Said once, however often the run's options are read again.
             const std::size_t said = log.size();
             DataRun(1);
-            EXPECT_EQ((Log.LogBuffer + op().logWindow).size(), said);
+            EXPECT_EQ((op().logWindow + Log.WindowPending + Log.LogBuffer).size(), said);
         }
         EXPECT_TRUE(op().boxes.empty());
     }
@@ -279,6 +280,7 @@ TEST_F(RunOptionsTest, ANominalBeamThatIsNoBeamCurrentLoadsAsNotMeasured) {
         ProgramData.NominalBeam = 3;
         RunOptions.UseDriftFlag = false;
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         DataRun(1);
         EXPECT_EQ(ProgramData.NominalBeam, c.loaded);
@@ -357,6 +359,7 @@ TEST_F(RunOptionsTest, AValueThatCannotBeUsedIsRefusedNamingItsPlace) {
         RunOptions.UseDriftFlag = false;
         const auto before = Snapshot();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().boxes.clear();
         if (*c.shown == 0) {
             DataRun(1);

@@ -93,6 +93,7 @@ TEST_F(SampleIndexTest, ARunWithAGapInItsRowsOpensAndNamesTheMissingRowsInTheLog
     for (int row : {1, 2, 4, 5, 8}) AddSample(row, row, 1, row == 5 ? 3 : 2, "S" + std::to_string(row));
     AddLine(8, 3, -1);
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     DataGetMDBIndex(Files.RunFileName);
     const auto& ix = SampleIndex;
     EXPECT_EQ(ix.NumberOfSamples, 8);
@@ -110,6 +111,7 @@ TEST_F(SampleIndexTest, ARunWithAGapInItsRowsOpensAndNamesTheMissingRowsInTheLog
     OpenRun(ProgramData.ProgramVersion, "DENSE.MDB");
     AddSample(1, 1, 1, 2, "S");
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     DataGetMDBIndex(Files.RunFileName);
     EXPECT_EQ(Log.LogBuffer, "");
 }

@@ -64,6 +64,7 @@ TEST_F(StoredContentTest, ALineWithoutItsCountsIsTakenAsDeletedAndTheFileIsLeftA
     Alter({"DELETE FROM Count WHERE LineOrder = 2", "DELETE FROM Count WHERE LineOrder = 4 AND ElementOrder = 3"});
     const std::string before = Bytes(Files.RunFileName);
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
 
     SampleRecord loaded;
     DataGetMDBSample(1, loaded);
@@ -204,6 +205,7 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesNoRunHoldsAreRefusedNamin
                       (w.array ? " WHERE ElementOrder = 2" : ""));
             op().boxes.clear();
             Log.LogBuffer.clear();
+            Log.WindowPending.clear();
             SampleRecord loaded;
             const bool number = *v.reason == 0;
             if (number && (!w.range || (v.loaded >= 0 && v.loaded < w.most))) {

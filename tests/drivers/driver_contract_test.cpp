@@ -853,7 +853,7 @@ TEST_F(RloginContractTest, AHostilePeerNeverAnswersALaterCommand) {
         EXPECT_EQ(JeolRloginMailboxes().Filled(), 0u);
     }
     // What came unread was dropped and logged, never taken for a reply.
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_NE(log.find("JEOL Rlogin [1] STRING (discarded): ]%> spc_posit read 2 1 41999"), std::string::npos);
     EXPECT_NE(log.find("JEOL Rlogin [1] STRING (discarded): spc_posit read 2 1 4199\r"), std::string::npos);
     // A repeat that comes after the next command went out answers an

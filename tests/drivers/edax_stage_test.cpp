@@ -92,7 +92,7 @@ TEST_F(EdaxStageTest, StopAndFreeReachTheStageByModel) {
         EXPECT_EQ(stage_->Moving(0), !c.stops) << c.model;
         // A stage that cannot stop says so in the log.
         if (!c.stops) {
-            EXPECT_NE((op().logWindow + Log.LogBuffer).find("Edax stage model " + std::to_string(c.model) + " has no stop command"),
+            EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("Edax stage model " + std::to_string(c.model) + " has no stop command"),
                       std::string::npos);
         }
         clock().AdvanceSeconds(3);

@@ -374,7 +374,7 @@ TEST_F(JeolRloginTest, ALostConnectionFailsItsWaitAtOnce) {
     EXPECT_EQ(op().boxes.back().text, "The connection of Jeol Rlogin interface [1] is closed" + Where());
     // The beam was blanked over the column's connection, which still stands.
     EXPECT_EQ(LastLine(), "xm_command eos_pcd 1 1");
-    EXPECT_NE((op().logWindow + Log.LogBuffer).find("Jeol Rlogin [1] connection closed"), std::string::npos);
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("Jeol Rlogin [1] connection closed"), std::string::npos);
     // The instrument computer is still there: the next command logs in
     // again by itself.
     op().boxes.clear();
@@ -492,7 +492,7 @@ TEST_F(JeolRloginTest, ClearingTheColumnConnectionDrainsWhatArrived) {
 TEST_F(JeolRloginTest, StoppingTheMotorsSaysTheyRunOn) {
     RealTimeStopAllMotors();
     EXPECT_TRUE(peer->lines.empty());
-    EXPECT_NE((op().logWindow + Log.LogBuffer).find("the motors run on"), std::string::npos);
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("the motors run on"), std::string::npos);
 }
 
 }  // namespace

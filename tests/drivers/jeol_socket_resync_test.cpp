@@ -135,7 +135,7 @@ TEST_F(JeolSocketResyncTest, OnlyAnUnsettledConnectionIsMadeAgain) {
     EXPECT_FLOAT_EQ(JeolGetMotorPosition(1), 42500);
     EXPECT_FLOAT_EQ(JeolGetMotorPosition(1), 42500);
     EXPECT_EQ(peer_->connections, 2);
-    EXPECT_NE((op().logWindow + Log.LogBuffer)
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer)
                   .find("Jeol socket: connecting again to " + Host() +
                         " before the next command: the response to the command before never came"),
               std::string::npos);

@@ -78,6 +78,7 @@ TEST_F(JeolSocketTest, AResponseCarriesItsOwnErrorCodeAndProgramIntoTheBlockAndT
     reply.replace(10, 4, BE(5, 2) + BE(4660, 2));
     Flags.DebugMode = true;
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
     JeolSocket.Socket2Buffer = Control(reply);
     JeolCommandBlock b;
@@ -87,7 +88,7 @@ TEST_F(JeolSocketTest, AResponseCarriesItsOwnErrorCodeAndProgramIntoTheBlockAndT
     EXPECT_EQ(b.ProgramID, 4660);
     EXPECT_EQ(b.ProcessID, 8);
     EXPECT_EQ(b.DataValues, std::vector<std::int32_t>{40002});
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_NE(log.find("     Error Code(2 bytes): 5\r\n     Program ID(2 bytes): 4660\r\n     Process ID(2 bytes): 8"),
               std::string::npos)
         << log;

@@ -13,7 +13,7 @@ namespace {
 
 class RloginLoginTest : public RloginTest {
 protected:
-    std::string LogText() { return op().logWindow + Log.LogBuffer; }
+    std::string LogText() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
     // Start, expecting it to fail with one box.
     void StartFails(const std::string& title, const std::string& text) {
         EXPECT_THROW(Start(), Abort);

@@ -297,7 +297,7 @@ TEST_F(RloginResyncTest, OnlyAConnectionLeftUnsettledIsLoggedInAgain) {
     EXPECT_FLOAT_EQ(JeolRloginGetMotorPosition(1), 41500);
     EXPECT_FLOAT_EQ(JeolRloginGetMotorPosition(1), 41500);
     EXPECT_EQ(peer->Connections(), before + 1);
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_NE(log.find("Jeol Rlogin [1] is logged in again before the next line: the answer to the line before never "
                        "came"),
               std::string::npos)

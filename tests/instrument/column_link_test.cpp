@@ -312,7 +312,7 @@ TEST_F(ColumnLinkTest, TheStartUpAsksForTheVoltageStatusAndTheCloseClosesThePort
     EXPECT_TRUE(op().boxes.empty()) << LastText();
     EXPECT_TRUE(OmveltJEOLPortIsOpen());
     EXPECT_EQ(Sent(), std::vector<std::string>{"ACCS"});
-    EXPECT_NE((op().logWindow + Log.LogBuffer).find("JEOL Accelerating Voltage Status: ACCS ON"), std::string::npos);
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("JEOL Accelerating Voltage Status: ACCS ON"), std::string::npos);
     OmveltCloseInterface();
     EXPECT_FALSE(OmveltJEOLPortIsOpen());
 

@@ -21,6 +21,7 @@ protected:
         InstrumentTest::SetUp();
         EDSState = {};
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         Settings.EDSInterfacePresent = true;
         Settings.EDSInterfaceType = 0;
         const struct {
@@ -55,7 +56,7 @@ protected:
         return s;
     }
 
-    std::string LogText() { return op().logWindow + Log.LogBuffer; }
+    std::string LogText() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
     template <class Scripted>
     struct LayerFailure {

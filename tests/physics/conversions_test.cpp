@@ -45,6 +45,7 @@ protected:
         Files.ElementsFile = "/program/ELEMENTS.DAT";
         InitVocabularies();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         TableReader crystals(Shipped("CRYSTALS.DAT"));
         InitCrystals(crystals);
         TableReader elements(Shipped("ELEMENTS.DAT"));

@@ -84,7 +84,7 @@ void ReadShippedTables() {
     }
 }
 
-std::string PhysicsTest::Logged() { return op().logWindow + Log.LogBuffer; }
+std::string PhysicsTest::Logged() { return op().logWindow + Log.WindowPending + Log.LogBuffer; }
 
 void PhysicsTest::SetRows(const std::vector<std::pair<int, int>>& rows, int emitterCount) {
     int row = 0;

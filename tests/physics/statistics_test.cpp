@@ -121,6 +121,7 @@ TEST_F(AverageLogTest, DividesByTheLinesVisitedAndTracesADisagreeingCount) {
     for (bool debug : {false, true}) {
         Flags.DebugMode = debug;
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         AverageRecord r;
         MathAverage(r, values, 3, sample);
         EXPECT_FLOAT_EQ(r.Averages[1], 3);
@@ -130,6 +131,7 @@ TEST_F(AverageLogTest, DividesByTheLinesVisitedAndTracesADisagreeingCount) {
     }
     // An agreeing count says nothing, even in debug mode.
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     AverageRecord r;
     MathAverage(r, values, 3, SampleWith({1, 0, 1}, 2));
     EXPECT_EQ(Log.LogBuffer, "");

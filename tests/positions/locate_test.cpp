@@ -167,7 +167,7 @@ TEST_F(LocateTest, ExportLogsTheFirstSamplesSetAndRefusesMixedSets) {
     TarvFormLocateOutput(0, controls);
     EXPECT_EQ(ReadFile("OUT.POS"), "1,2,3,4\r\n5,6,7,8\r\n9,10,11,12\r\n2,1,\"Basalt\",10,20,0,0,1\r\n"
                                    "2,2,\"Glass\",1,2,0,0,1\r\n");
-    const std::string logged = op().logWindow + Log.LogBuffer;
+    const std::string logged = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_NE(logged.find("Sample Coordinates Referenced to Fiducial Set  3 Mount 3"), std::string::npos) << logged;
 
     Select({1, 3});

@@ -212,7 +212,7 @@ TEST_F(ExportTest, Format1WritesOneFilePerSetupWithAHeadingWheneverTheChannelsCh
     EXPECT_EQ(files[1], UserFile("RUN.2.dat"));
     EXPECT_EQ(files[2],
               UserFile("RUN.dat"));  // the run's own name for the sample without a setup
-    EXPECT_NE((op().logWindow + Log.LogBuffer).find("Warning- No file setup name found for sample"), std::string::npos);
+    EXPECT_NE((op().logWindow + Log.WindowPending + Log.LogBuffer).find("Warning- No file setup name found for sample"), std::string::npos);
 
     const CsvRows one = ReadCsv(Read(files[0]));
     // Sample A: heading and three lines; sample C with its O channel: a new
@@ -536,6 +536,7 @@ TEST_F(ExportTest, MervixLeavesOutACombinedConditionsUnknownByNameAndWritesTheOt
     const std::string file = folder() + "M.DAT";
     op().fileAnswers = {file};
     Log.LogBuffer.clear();
+    Log.WindowPending.clear();
     op().logWindow.clear();
     TarvFormOutputSaveMervixFormat();
     const std::vector<std::string> lines = Lines(Read(file));
@@ -546,7 +547,7 @@ TEST_F(ExportTest, MervixLeavesOutACombinedConditionsUnknownByNameAndWritesTheOt
         if (SampleIndex.SampleNames[r] == "Mixed") row = r;
     ASSERT_GT(row, 0);
     const std::string label = LabelOfRow(row);
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     EXPECT_NE(log.find("WARNING- " + label + " is not written to the Mervix file"), std::string::npos) << log;
     ASSERT_FALSE(op().boxes.empty());
     EXPECT_EQ(op().boxes.back().title, "TarvFormOutputSaveMervixFormat");
@@ -826,7 +827,7 @@ TEST_F(LeftOutTest, StandardCountsListing) {
     labels["Broken standard"] = LabelOfRow(row);
     TarvFormTypeIntensities();
     ExpectNamedInTheLogAndOneBox("TarvFormTypeIntensities", {{test::kNoAnalysableLine, "", broken}});
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     for (const test::ExportChannel& c : channels)
         EXPECT_NE(log.find("\r\n" + FormatText(FormatNumber(static_cast<float>(c.standard), FmtI5), FmtA5)),
                   std::string::npos)

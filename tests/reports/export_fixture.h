@@ -587,6 +587,7 @@ protected:
             raw.exec("ALTER TABLE EDS DROP COLUMN WeightPercent");
         }
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
     }
     // Each refused sample of BuildRefusedRun (all unless `refused` is given)
@@ -594,7 +595,7 @@ protected:
     // titled `closingTitle`, under its reason and with its detail.
     void ExpectEachNamedOnce(const std::string& closingTitle, std::vector<RefusedSample> refused = {}) {
         if (refused.empty()) refused = RefusedSamples();
-        const std::string log = op().logWindow + Log.LogBuffer;
+        const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
         const auto& boxes = op().boxes;
         const auto closing = std::find_if(boxes.rbegin(), boxes.rend(),
                                           [&](const auto& b) { return b.title == closingTitle; });

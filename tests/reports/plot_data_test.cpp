@@ -375,6 +375,7 @@ TEST_F(PlotTest, ASampleWithNoAnalysableLineIsLeftOutByName) {
         drawn.clear();
         op().boxes.clear();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         SelectSamples({0, 1, 2});
         ChooseX("Line Numbers");
@@ -386,7 +387,7 @@ TEST_F(PlotTest, ASampleWithNoAnalysableLineIsLeftOutByName) {
         if (k.value > 0) {
             for (float y : d.Y[0]) EXPECT_NEAR(y, k.value, 0.5);
         }
-        const std::string log = op().logWindow + Log.LogBuffer;
+        const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
         EXPECT_NE(log.find("WARNING- No data line of " + label + " can be analysed"), std::string::npos) << log;
         ASSERT_EQ(op().boxes.size(), 1u);
         EXPECT_EQ(op().boxes[0].title, "PlotGetData");
@@ -415,7 +416,7 @@ TEST_F(PlotTest, ASampleTheAnalysisRefusesIsLeftOutByName) {
     const PlotGraphData& d = drawn[0].data;
     ASSERT_EQ(d.m, 6);  // three lines of the first and three of the last
     for (float y : d.Y[0]) EXPECT_NEAR(y, 70, 0.5);
-    const std::string log = op().logWindow + Log.LogBuffer;
+    const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
     ASSERT_EQ(op().boxes.size(), 1u) << LastBox();
     const std::string& box = op().boxes[0].text;
     EXPECT_EQ(op().boxes[0].title, "PlotGetData");

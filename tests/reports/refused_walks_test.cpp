@@ -89,6 +89,7 @@ protected:
         op().answers.clear();
         op().fileAnswers.clear();
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
         drawn.clear();
         view.tables.clear();
@@ -238,7 +239,7 @@ protected:
                  SampleTypeIntensities(t.window);
              },
              [](RefusedWalkTest& t) {
-                 const std::string log = t.op().logWindow + Log.LogBuffer;
+                 const std::string log = t.op().logWindow + Log.WindowPending + Log.LogBuffer;
                  const auto from = log.find("Selected Samples...");
                  return from == std::string::npos ? 0 : FirstAndLast(log.substr(from));
              },

@@ -34,6 +34,7 @@ protected:
     }
     void Clear() {
         Log.LogBuffer.clear();
+        Log.WindowPending.clear();
         op().logWindow.clear();
     }
     // Stores the unknown at the next row and reloads the index.

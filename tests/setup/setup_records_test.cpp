@@ -390,6 +390,7 @@ TEST_F(SetupRecordsTest, EveryNumberColumnIsReadAsItsTypeAndRefusedNamingItsReco
             const CurrentParameterArrays before = CurrentParameters;
             op().boxes.clear();
             Log.LogBuffer.clear();
+            Log.WindowPending.clear();
             const bool motor = std::string_view(c.name) == "Motor";
             // A channel on a tunable spectrometer asks for the X-ray data files,
             // which this fixture has not: motor 3 is taken as any whole number is.
@@ -412,7 +413,7 @@ TEST_F(SetupRecordsTest, EveryNumberColumnIsReadAsItsTypeAndRefusedNamingItsReco
             if (!op().boxes.empty()) continue;
             const int ch = Setups.NewChannel;
             const double taken = c.taken(Setups.SetupWorkingSample, ch);
-            const std::string log = Log.LogBuffer + op().logWindow;
+            const std::string log = op().logWindow + Log.WindowPending + Log.LogBuffer;
             if (v.outcome == Outcome::Default) {
                 // The channel's default, as the channel list then settles it.
                 EXPECT_NE(log.find(record + c.name + " Null; "), std::string::npos) << log;
