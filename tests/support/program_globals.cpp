@@ -32,6 +32,7 @@
 #include "base/current_crystals.h"
 #include "base/empirical_values.h"
 #include "base/file_info_globals.h"
+#include "base/files.h"
 #include "base/instrument_state.h"
 #include "base/log.h"
 #include "base/main_form.h"
@@ -127,6 +128,10 @@ void ResetProgramGlobals() {
     RunStandardList = {};
     SampleIndex = {};
     StandardIndex = {};
+    // No run is open: the next test's in-memory lists are not taken for those
+    // of a file an earlier test left named (and its temporary folder gone).
+    Files.RunFileName.clear();
+    RunListsReadFrom = {};
     Settings = {};
     AddStd = {};
     AutomationPoint = {};
