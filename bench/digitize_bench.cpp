@@ -24,6 +24,7 @@
 #include "database/position_database.h"
 #include "database/position_samples.h"
 #include "instrument/demo/demo.h"
+#include "position_view.h"
 #include "positions/digitize.h"
 #include "positions/position_lists.h"
 
@@ -31,36 +32,6 @@ namespace {
 
 using namespace tarvelin;
 
-// The Automate window's list (one selected sample) and grid, without a display.
-class BenchView final : public PositionView {
-public:
-    std::vector<PositionGridRow> grid;
-    void ListClear() override {}
-    void ListAdd(const PositionListEntry&) override {}
-    int ListCount() const override { return 1; }
-    PositionListEntry ListItem(int) const override { return {"Un    1 Fid  0 Grid", 1}; }
-    bool ListSelected(int) const override { return true; }
-    void ListSetSelected(int, bool) override {}
-    int ListIndex() const override { return 0; }
-    void SetListIndex(int) override {}
-    int OptionType() const override { return 2; }
-    void ClickOption(int) override {}
-    void SetOrderEnabled(bool) override {}
-    void GridClear() override { grid.clear(); }
-    void GridAppend(const PositionGridRow& row) override { grid.push_back(row); }
-    int GridPointRows() const override { return static_cast<int>(grid.size()); }
-    PositionGridRow GridRow(int row) const override { return grid.at(static_cast<std::size_t>(row - 1)); }
-    void GridSetText(int, int, const std::string&) override {}
-    int GridSelectedRow() const override { return 0; }
-    int GridCurrentRow() const override { return 0; }
-    void GridSetCurrentRow(int) override {}
-    void SetLabel(PositionLabel, const std::string&) override {}
-    std::string Label(PositionLabel) const override { return {}; }
-    std::string SampleRowText() const override { return "1"; }
-    void SetSampleRowText(const std::string&) override {}
-    ShownNumber BeamCenterText(int) const override { return {}; }
-    void SetBeamCenterText(int, const ShownNumber&) override {}
-};
 
 void Stage() {
     SetOperator(std::make_unique<bench::SilentOperator>());
@@ -136,7 +107,7 @@ void DigitizeGridInto(benchmark::State& state, bool ramFolder) {
     auto dir = bench::BenchFolder(ramFolder);
     Files.PositionDatabaseFile = dir->path().toStdString() + "/POSITION.MDB";
     PositionOpenNewFile();
-    BenchView view;
+    bench::OneSampleView view;
     DigitizeFields fields;
     for (auto _ : state) {
         state.PauseTiming();
