@@ -44,6 +44,9 @@ void BM_LogWindowOverAnAutomatedNight(benchmark::State& state) {
         for (int p = 1; p <= points; ++p) {
             WritePoint(p);
             IODumpLog();  // the log timer's flush
+            // The timer fires from the event loop, which then delivers what
+            // the flush posted (the scroll bar's new range among them).
+            QCoreApplication::sendPostedEvents();
             if (p == points / 2) half = bench::HeapInUse();
         }
         const double end = bench::HeapInUse();
@@ -55,7 +58,7 @@ void BM_LogWindowOverAnAutomatedNight(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LogWindowOverAnAutomatedNight)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogWindowOverAnAutomatedNight)->Arg(2000)->Arg(10000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
