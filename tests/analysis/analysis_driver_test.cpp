@@ -643,11 +643,12 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
     const Composition steel = kUnknowns[0];
     std::map<std::string, std::int16_t> row;
     row["plain"] = Store(2, {11, "Plain", steel.percents}, {2, 3, 4});
-    row["combined"] = Store(2, {12, "Combined", steel.percents}, {2.2, 3.2, 4.2}, [&](SampleRecord& s) {
+    const auto feAt20 = [&](SampleRecord& s) {
         s.CombinedConditionsFlag = true;
         s.KiloVoltsArray[1] = 20;
         return std::vector<double>{at20[0], 1, 1};
-    });
+    };
+    row["combined"] = Store(2, {12, "Combined", steel.percents}, {2.2, 3.2, 4.2}, feAt20);
     row["plain again"] = Store(2, {13, "Plain again", steel.percents}, {2.4, 3.4, 4.4});
     row["plain at 20 kV"] = Store(2, {14, "Plain at 20 kV", steel.percents}, {2.6, 3.6, 4.6}, twentyKilovolts);
     row["iron standard"] = 1;  // the first row: iron at 1 hour, analysed as a sample
@@ -722,6 +723,11 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
                                     // the background under Cr ka at 20 kV
                                     for (int j = 1; j <= s.DataRows; ++j) s.OnCount[3][j] += 0.2f * kBackground;
                                 });
+    row["combined MAN"] = Store(2, {20, "Combined MAN", steel.percents}, {2.1, 4.4}, feAt20, [&](SampleRecord& s) {
+        counted(s);
+        peakOnly(s, 3);
+        s.StdAssign[3] = 5;
+    });
     row["volatile and MAN"] = Store(2, {19, "Volatile and MAN", steel.percents}, {3.2, 3.7}, {}, [&](SampleRecord& s) {
         counted(s);
         feVolatile(s);
@@ -777,7 +783,8 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
         double allowance;
     } corrected[] = {{"plain", 0, nullptr, 0.05},          {"volatile", 0, nullptr, 0.05},
                      {"volatile self", 1, nullptr, 0.05},  {"MAN", 2, nullptr, 0.05},
-                     {"MAN at 20 kV", 2, "plain at 20 kV", 0.05}, {"volatile and MAN", 0, nullptr, 0.05},
+                     {"MAN at 20 kV", 2, "plain at 20 kV", 0.05}, {"combined MAN", 2, nullptr, 0.05},
+                     {"volatile and MAN", 0, nullptr, 0.05},
                      {"volatile and MAN", 1, nullptr, 0.05}};
     for (const auto& c : corrected) {
         const std::vector<float>& lines = alone[c.name];
@@ -810,6 +817,8 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
         {"MAN at 20 kV", "volatile and MAN", "combined", "volatile and MAN"},
         {"MAN", "iron standard", "MAN"},
         {"volatile", "iron standard", "volatile and MAN", "iron standard"},
+        {"combined MAN", "MAN", "combined MAN", "combined", "combined MAN"},
+        {"combined", "combined MAN", "MAN at 20 kV", "combined MAN"},
     };
     for (const std::vector<std::string>& order : orders) {
         // One press of Analyze for each sample, on the window's own context.
