@@ -599,10 +599,12 @@ TEST_F(AnalysisRunTest, CombinedAnalysisOfTwoSamplesMeasuringDifferentElements) 
 // peak only on the channels of the elements they lack, as MAN standards
 // whose background rises with their mean atomic number (Cr 24, Fe 26, Ni 28)
 // and with the voltage. The volatile and MAN unknowns count Fe for 20 s, Ni
-// for 10 s and Cr for 15 s: an unknown whose Fe decays as an assigned
-// calibration sample's does, one whose Ni decays on every line at a rate of
-// its own stored with the line, MAN fits of the first order on Cr at 15 and
-// at 20 kV, and an unknown with both, the Fe decay and a MAN fit on Ni.
+// for 10 s and Cr for 15 s: one whose Fe decays as that of an assigned
+// calibration sample does, one whose Ni decays on every line at a rate of
+// its own stored with the line, Cr on the peak only (fitted to the first
+// order, corrected for absorption) at 15 kV against alloy 5, itself measured
+// on the peak only too, at 20 kV against chromium, and under combined
+// conditions, and one with both, the Fe decay and Ni on the peak only.
 TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
     const std::vector<double> at20 = {1.31, 1.12, 1.12};
     const auto twentyKilovolts = [&](SampleRecord& s) {
@@ -678,7 +680,8 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
         DataMAN(2, *assignments);
     }
     // Fe of the assigned calibration sample decays by 0.2 % a second; Ni of
-    // the self-calibrated one by 0.25 % a second more on each line.
+    // the self-calibrated one by 0.5 % a second on its first line and 0.75 %
+    // on its second.
     constexpr double kFeDecay = -0.002;
     const auto niDecay = [](int line) { return -0.0025 * (1 + line); };
     constexpr std::int16_t kCalibration = 21;
