@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/combined_samples.h"
@@ -21,9 +22,11 @@
 #include "base/globals.h"
 #include "base/progress.h"
 #include "database/run_fixture.h"
+#include "database/man_assignments.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "database/volatile.h"
 #include "physics/element_checks.h"
 #include "physics/physics_fixture.h"
 #include "physics/statistics.h"
@@ -138,9 +141,11 @@ protected:
 
     // Stores a sample of the composition with one line at each of `hours`;
     // `conditions` sets its conditions, and gives each channel's sensitivity
-    // under them relative to 15 kV.
+    // under them relative to 15 kV; `finish` changes what was measured before
+    // the sample is stored.
     std::int16_t Store(int type, const Composition& c, const std::vector<double>& hours,
-                       const std::function<std::vector<double>(SampleRecord&)>& conditions = {}) {
+                       const std::function<std::vector<double>(SampleRecord&)>& conditions = {},
+                       const std::function<void(SampleRecord&)>& finish = {}) {
         auto s = Layout(type, c.number, c.name, static_cast<int>(hours.size()));
         s->Sets = static_cast<std::int16_t>(++sets[c.number]);
         const std::vector<double> k = TrueKRatios(c.percents);
@@ -157,6 +162,7 @@ protected:
                 s->OnCountTime[i][j] = s->HiCountTime[i][j] = s->LoCountTime[i][j] = kCountTime;
             }
         }
+        if (finish) finish(*s);
         DataReplaceAddSample(0, ++rows, *s);
         return rows;
     }
@@ -589,6 +595,16 @@ TEST_F(AnalysisRunTest, CombinedAnalysisOfTwoSamplesMeasuringDifferentElements) 
 // holds standards at 15 kV and, with 31 % more on Fe and 12 % more on Ni and
 // Cr, at 20 kV, a plain unknown at 15 kV twice, the same at 20 kV, and one
 // measuring Fe at 20 kV and Ni and Cr at 15 kV under combined conditions.
+// Iron, nickel and chromium are measured once more at each voltage on the
+// peak only on the channels of the elements they lack, as MAN standards
+// whose background rises with their mean atomic number (Cr 24, Fe 26, Ni 28)
+// and with the voltage. The volatile and MAN unknowns count Fe for 20 s, Ni
+// for 10 s and Cr for 15 s: one whose Fe decays as that of an assigned
+// calibration sample does, one whose Ni decays on every line at a rate of
+// its own stored with the line, Cr on the peak only (fitted to the first
+// order, corrected for absorption) at 15 kV against alloy 5, itself measured
+// on the peak only too, at 20 kV against chromium, and under combined
+// conditions, and one with both, the Fe decay and Ni on the peak only.
 TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
     const std::vector<double> at20 = {1.31, 1.12, 1.12};
     const auto twentyKilovolts = [&](SampleRecord& s) {
@@ -596,46 +612,191 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
         for (int i = 1; i <= kChannels; ++i) s.KiloVoltsArray[i] = 20;
         return at20;
     };
+    // The on-peak background of the MAN standards at 15 kV, by standard number.
+    const std::map<int, float> manBackground = {{1, 49}, {2, 53}, {3, 46}};
+    const auto manStandard = [&](SampleRecord& s) {
+        const float scale = s.KiloVolts == 20 ? 1.2f : 1.0f;
+        for (int i = 1; i <= kChannels; ++i) {
+            if (i == s.Numbers) continue;  // its own element keeps its off-peaks
+            s.BackgroundType[i] = 1;
+            for (int j = 1; j <= s.DataRows; ++j) {
+                s.OnCount[i][j] = manBackground.at(s.Numbers) * scale;
+                s.HiCount[i][j] = s.LoCount[i][j] = 0;
+            }
+        }
+    };
+    // A channel measured on the peak only.
+    const auto peakOnly = [](SampleRecord& s, int i) {
+        s.BackgroundType[i] = 1;
+        for (int j = 1; j <= s.DataRows; ++j) s.HiCount[i][j] = s.LoCount[i][j] = 0;
+    };
     BuildRun();
     for (double at : {1.0, 5.0})
         for (int k = 0; k < 3; ++k) Store(1, kStandards[k], {at + 0.1, at + 0.15}, twentyKilovolts);
+    for (double at : {1.2, 5.2})
+        for (int k = 0; k < 3; ++k) {
+            Store(1, kStandards[k], {at, at + 0.05}, {}, manStandard);
+            Store(1, kStandards[k], {at + 0.1, at + 0.15}, twentyKilovolts, manStandard);
+        }
+    // Alloy 5, the Cr ka standard of the MAN unknowns at 15 kV, measured
+    // once more on the peak only on Cr: its intensity is corrected by the
+    // MAN fit too.
+    for (double at : {1.25, 5.25}) Store(1, kStandards[4], {at, at + 0.05}, {}, [&](SampleRecord& s) { peakOnly(s, 3); });
     const Composition steel = kUnknowns[0];
     std::map<std::string, std::int16_t> row;
     row["plain"] = Store(2, {11, "Plain", steel.percents}, {2, 3, 4});
-    row["combined"] = Store(2, {12, "Combined", steel.percents}, {2.2, 3.2, 4.2}, [&](SampleRecord& s) {
+    const auto feAt20 = [&](SampleRecord& s) {
         s.CombinedConditionsFlag = true;
         s.KiloVoltsArray[1] = 20;
         return std::vector<double>{at20[0], 1, 1};
-    });
+    };
+    row["combined"] = Store(2, {12, "Combined", steel.percents}, {2.2, 3.2, 4.2}, feAt20);
     row["plain again"] = Store(2, {13, "Plain again", steel.percents}, {2.4, 3.4, 4.4});
     row["plain at 20 kV"] = Store(2, {14, "Plain at 20 kV", steel.percents}, {2.6, 3.6, 4.6}, twentyKilovolts);
     row["iron standard"] = 1;  // the first row: iron at 1 hour, analysed as a sample
+
+    // Fe, Ni and Cr counted for 20, 10 and 15 s; the net rate of a volatile
+    // channel is what is left of its rate at the start after its count time.
+    const std::vector<float> countTimes = {20, 10, 15};
+    const auto counted = [&](SampleRecord& s) {
+        for (int j = 1; j <= s.DataRows; ++j)
+            for (int i = 1; i <= kChannels; ++i) s.OnCountTime[i][j] = countTimes[static_cast<std::size_t>(i - 1)];
+    };
+    const auto decayed = [&](SampleRecord& s, int i, int j, double perSecond) {
+        const double net = s.OnCount[i][j] - kBackground;
+        s.OnCount[i][j] = static_cast<float>(net * std::exp(perSecond * s.OnCountTime[i][j]) + kBackground);
+    };
+    // The run's MAN standards, of every sample measuring the channel: of Ni
+    // ka iron and chromium, of Cr ka iron and nickel, each fitted to the
+    // first order, that of Cr ka to intensities corrected for absorption.
+    {
+        auto assignments = Layout(2, 99, "MAN assignments", 1);
+        for (const auto& [i, standards] : std::map<int, std::vector<std::int16_t>>{{2, {1, 3}}, {3, {1, 2}}}) {
+            for (std::size_t n = 0; n < standards.size(); ++n)
+                assignments->MANStdAssign[static_cast<int>(n) + 1][i] = standards[n];
+            assignments->MANLinearFitOrder[i] = 1;
+        }
+        assignments->MANAbsCorFlag[3] = 1;
+        DataMAN(2, *assignments);
+    }
+    // Fe of the assigned calibration sample decays by 0.2 % a second; Ni of
+    // the self-calibrated one by 0.5 % a second on its first line and 0.75 %
+    // on its second.
+    constexpr double kFeDecay = -0.002;
+    const auto niDecay = [](int line) { return -0.0025 * (1 + line); };
+    constexpr std::int16_t kCalibration = 21;
+    const double start = 2.7;
+    Store(2, {kCalibration, "Fe calibration", steel.percents}, {start, start + 10 / 3600.0, start + 30 / 3600.0}, {},
+          [&](SampleRecord& s) {
+              s.VolatileAcquisitionTypes = 2;
+              for (int j = 1; j <= s.DataRows; ++j)
+                  s.OnCount[1][j] *= static_cast<float>(std::exp(kFeDecay * (s.DateTime[j] - s.DateTime[1]) * 86400));
+          });
+    const auto feVolatile = [&](SampleRecord& s) {
+        s.VolatileCorrectionUnks[1] = kCalibration;
+        for (int j = 1; j <= s.DataRows; ++j) decayed(s, 1, j, kFeDecay);
+    };
+    row["volatile"] = Store(2, {15, "Volatile", steel.percents}, {2.8, 3.3, 3.8}, {}, [&](SampleRecord& s) {
+        counted(s);
+        feVolatile(s);
+    });
+    const std::vector<double> selfHours = {3.1, 3.6};
+    row["volatile self"] = Store(2, {16, "Volatile self", steel.percents}, selfHours, {}, [&](SampleRecord& s) {
+        counted(s);
+        s.VolatileAcquisitionTypes = 1;
+        s.VolatileCorrectionUnks[2] = s.Numbers;
+        for (int j = 1; j <= s.DataRows; ++j) decayed(s, 2, j, niDecay(j));
+    });
+    // Its points: four 2 s counts of Ni on each line.
+    for (std::int16_t j = 1; j <= 2; ++j)
+        for (std::int16_t k = 1; k <= 4; ++k) {
+            const double seconds = 2.0 * (k - 1);
+            DataVolatileSendData(row["volatile self"], j, 2, k, static_cast<float>(2000 * std::exp(niDecay(j) * seconds)),
+                                 2, Hours(selfHours[static_cast<std::size_t>(j - 1)]) + seconds / 86400);
+        }
+    row["MAN"] = Store(2, {17, "MAN", steel.percents}, {2.3, 3.9}, {}, [&](SampleRecord& s) {
+        counted(s);
+        peakOnly(s, 3);
+        s.StdAssign[3] = 5;
+    });
+    row["MAN at 20 kV"] = Store(2, {18, "MAN at 20 kV", steel.percents}, {2.9, 4.3}, twentyKilovolts,
+                                [&](SampleRecord& s) {
+                                    counted(s);
+                                    peakOnly(s, 3);
+                                    // the background under Cr ka at 20 kV
+                                    for (int j = 1; j <= s.DataRows; ++j) s.OnCount[3][j] += 0.2f * kBackground;
+                                });
+    row["combined MAN"] = Store(2, {20, "Combined MAN", steel.percents}, {2.1, 4.4}, feAt20, [&](SampleRecord& s) {
+        counted(s);
+        peakOnly(s, 3);
+        s.StdAssign[3] = 5;
+    });
+    row["volatile and MAN"] = Store(2, {19, "Volatile and MAN", steel.percents}, {3.2, 3.7}, {}, [&](SampleRecord& s) {
+        counted(s);
+        feVolatile(s);
+        peakOnly(s, 2);
+    });
+    RunOptions.UseVolElFlag = RunOptions.UseMANAbsFlag = true;
+    DataRun(2);
     DataGetMDBIndex(Files.RunFileName);
 
-    // Every line's weight percents of each sample the window was shown, by name.
-    std::map<std::string, std::vector<float>> shown;
+    // Every line's weight percents of each sample the window was shown, by
+    // name; and its corrections: the background subtracted and the volatile
+    // correction on each channel.
+    std::map<std::string, std::vector<float>> shown, shownCorrections;
     window.ShowResults = [&](const AnalysisContext& c, const SampleRecord& s) {
         std::vector<float>& lines = shown[s.Names];
+        std::vector<float>& corrections = shownCorrections[s.Names];
         lines.clear();
+        corrections.clear();
         for (int j = 1; j <= s.DataRows; ++j)
-            for (int i = 1; i <= kChannels; ++i) lines.push_back(c.Analysis.LineWtPercents(j, i));
+            for (int i = 1; i <= kChannels; ++i) {
+                lines.push_back(c.Analysis.LineWtPercents(i, j));
+                corrections.push_back(s.BackgroundCounts(i, j));
+                corrections.push_back(c.LineResults.AnalysisVolatilePercents[i][j]);
+            }
     };
     const auto press = [&](AnalysisContext& c, const std::vector<std::int16_t>& rows) {
         Select(rows);
         StatusFormShown status(ProgressWindow::AnalysisStatus);
-        ASSERT_NO_THROW(AnalyzeAll(0, c, *sample, *standard, window)) << op().boxes.back().text;
+        ASSERT_NO_THROW(AnalyzeAll(0, c, *sample, *standard, window))
+            << (op().boxes.empty() ? "" : op().boxes.back().title + ": " + op().boxes.back().text);
     };
-    std::map<std::string, std::vector<float>> alone;
+    std::map<std::string, std::vector<float>> alone, aloneCorrections;
     for (const auto& [name, r] : row) {
         auto fresh = std::make_unique<AnalysisContext>();
         press(*fresh, {r});
         alone[name] = shown[sample->Names];
+        aloneCorrections[name] = shownCorrections[sample->Names];
     }
-    ASSERT_EQ(alone.size(), 5u);
-    // The kinds differ, or the comparisons below could not tell them apart.
+    ASSERT_EQ(alone.size(), row.size());
+    // The kinds differ, or the comparisons below could not tell them apart;
+    // the volatile and MAN corrections are made: without them Fe would come
+    // back 4 % low, Ni 3 to 5 % and Cr 5 % high. At 20 kV the intensities
+    // are those at 15 kV scaled, which the matrix correction at 20 kV does
+    // not return to the steel: a MAN sample there returns what the plain one
+    // does.
     EXPECT_NE(alone["plain"], alone["combined"]);
     EXPECT_NE(alone["plain"], alone["plain at 20 kV"]);
-    EXPECT_NEAR(alone["plain"][0], steel.percents[0], 0.05);
+    EXPECT_NE(alone["MAN"], alone["MAN at 20 kV"]);
+    const struct {
+        const char* name;
+        int channel;
+        const char* like;  // the sample whose first line it returns; none for the steel
+        double allowance;
+    } corrected[] = {{"plain", 0, nullptr, 0.05},          {"volatile", 0, nullptr, 0.05},
+                     {"volatile self", 1, nullptr, 0.05},  {"MAN", 2, nullptr, 0.05},
+                     {"MAN at 20 kV", 2, "plain at 20 kV", 0.05}, {"combined MAN", 2, nullptr, 0.05},
+                     {"volatile and MAN", 0, nullptr, 0.05},
+                     {"volatile and MAN", 1, nullptr, 0.05}};
+    for (const auto& c : corrected) {
+        const std::vector<float>& lines = alone[c.name];
+        ASSERT_GE(lines.size(), static_cast<std::size_t>(kChannels)) << c.name;
+        const auto at = static_cast<std::size_t>(c.channel);
+        const double expected = c.like ? alone[c.like][at] : steel.percents[at];
+        for (std::size_t k = at; k < lines.size(); k += kChannels)
+            EXPECT_NEAR(lines[k], expected, c.allowance) << c.name << " " << kSymbols[c.channel];
+    }
 
     const std::vector<std::vector<std::string>> orders = {
         {"plain", "combined", "plain again", "plain"},
@@ -644,6 +805,23 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
         {"plain at 20 kV", "combined", "plain at 20 kV"},
         {"plain", "iron standard", "plain again"},
         {"combined", "iron standard", "combined"},
+        {"volatile", "plain", "volatile"},
+        {"plain", "volatile", "plain again"},
+        {"combined", "volatile", "combined", "volatile self"},
+        {"volatile", "plain at 20 kV", "volatile self", "plain at 20 kV"},
+        {"volatile self", "volatile", "volatile self"},
+        {"MAN", "plain", "MAN"},
+        {"plain", "MAN", "plain again"},
+        {"combined", "MAN", "combined", "MAN"},
+        {"MAN", "MAN at 20 kV", "MAN", "plain at 20 kV", "MAN at 20 kV"},
+        {"plain at 20 kV", "MAN", "plain at 20 kV"},
+        {"MAN", "volatile", "MAN", "volatile self", "MAN"},
+        {"volatile and MAN", "MAN", "volatile", "volatile and MAN", "plain", "volatile and MAN"},
+        {"MAN at 20 kV", "volatile and MAN", "combined", "volatile and MAN"},
+        {"MAN", "iron standard", "MAN"},
+        {"volatile", "iron standard", "volatile and MAN", "iron standard"},
+        {"combined MAN", "MAN", "combined MAN", "combined", "combined MAN"},
+        {"combined", "combined MAN", "MAN at 20 kV", "combined MAN"},
     };
     for (const std::vector<std::string>& order : orders) {
         // One press of Analyze for each sample, on the window's own context.
@@ -654,6 +832,7 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
             SCOPED_TRACE(trace);
             press(*context, {row[name]});
             EXPECT_EQ(shown[sample->Names], alone[name]);
+            EXPECT_EQ(shownCorrections[sample->Names], aloneCorrections[name]);
         }
     }
     // Select All: every sample in one batch, in the run's order, after the
@@ -661,6 +840,7 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
     auto context = std::make_unique<AnalysisContext>();
     press(*context, {row["combined"]});
     shown.clear();
+    shownCorrections.clear();
     std::vector<std::int16_t> all;
     for (const auto& [name, r] : row) all.push_back(r);
     press(*context, all);
@@ -668,6 +848,7 @@ TEST_F(AnalysisRunTest, ASampleAnalysedAfterAnyOtherEqualsItAnalysedAlone) {
         SCOPED_TRACE("Select All: " + name);
         DataGetMDBSample(r, *sample);
         EXPECT_EQ(shown[sample->Names], alone[name]);
+        EXPECT_EQ(shownCorrections[sample->Names], aloneCorrections[name]);
     }
 }
 
