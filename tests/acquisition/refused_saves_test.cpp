@@ -594,6 +594,28 @@ TEST_F(RefusedSaves, ARefusedElementPropertiesSavePutsTheEditorsSamplesBack) {
     EXPECT_EQ(ElementEditor.GridRows[1][4], std::to_string(work->NumCat[1] + 1));
 }
 
+// The element setup window opened for the sample about to be acquired
+// brings the current parameters up to it, which fills an on-peak position
+// not yet set: refused, the window's sample is as it was; once the file
+// takes the parameters, the sample has the position.
+TEST_F(RefusedSaves, ARefusedCurrentParameterStoreLeavesTheSampleItTookThemForAsItWas) {
+    for (const char* f : {"XLINE.DAT", "XEDGE.DAT"}) CopyShippedFile(f);
+    const test::Restore<ElementEditorState> editor{ElementEditor};
+    ElementEditor.GetElmMode = 0;
+    auto taking = std::make_unique<SampleRecord>(stored);
+    taking->OnPeak[1] = 0;
+    const auto before = std::make_unique<SampleRecord>(*taking);
+    Refuse("Current");
+    op().boxes.clear();
+    EXPECT_THROW(GetElmStoreCurrent(*taking), Abort);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DataCurrent: locked in " + Files.RunFileName});
+    EXPECT_EQ(test::RecordDifference("the sample", *before, *taking), "");
+    Allow();
+    GetElmStoreCurrent(*taking);
+    EXPECT_NE(taking->OnPeak[1], 0);
+    EXPECT_EQ(CurrentParameters.CurOnPeak[1], taking->OnPeak[1]);
+}
+
 // A sample another command adds while the refusal's box is up stays in the
 // index and the run: the scope has put back before the box.
 TEST_F(RefusedSaves, ASampleAddedUnderTheRefusalsBoxIsKept) {

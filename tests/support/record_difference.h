@@ -19,8 +19,12 @@ std::string RecordDifference(std::string_view name, const R& before, const R& no
         KeptComparison comparison(name);
         comparison.Compare(std::string(name), before, now);
     }
+    // The fields only: the comparison's own first line speaks of a memo.
     std::string text;
-    for (const std::string& d : caught.Differences()) text += d + "\n";
+    for (const std::string& d : caught.Differences()) {
+        const std::size_t fields = d.find('\n');
+        text += (fields == std::string::npos ? d : d.substr(fields + 1)) + "\n";
+    }
     return text;
 }
 
