@@ -249,6 +249,9 @@ void GetOptSave() {
     // written together or, on a failure, none of them, with the program's
     // own values as they were.
     const SaveScope scope;
+    // The order rules rework the editor's copy for the save: refused, it is
+    // the copy the window loaded, for a second OK or a Cancel.
+    SaveScopeHolds(ed.OptWorkSample);
     SampleRecord& work = ed.OptWorkSample;
     const bool measured = work.DataRows > 0;
     std::int16_t row = 0;

@@ -374,6 +374,10 @@ void GetTimSave() {
     // save: written together or, on a failure, none of them, with the
     // program's own values as they were.
     const SaveScope scope;
+    // The editor's samples take the times for the save: refused, they are
+    // as the window had them.
+    SaveScopeHolds(ed.TimeSample);
+    SaveScopeHolds(ed.TimeSample2);
     SampleRecord& work = ed.TimeSample;
     SampleRecord& stored = ed.TimeSample2;
     const std::int16_t last = SampleIndex.NumberOfSamples;

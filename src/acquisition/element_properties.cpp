@@ -727,13 +727,13 @@ void GetElmSetElmSave() {
 }
 
 void GetElmSetElmSaveElement() {
-    // One save: the channel goes into the editor's samples, and the element
-    // defaults into the tables, before the run option is written; a refusal
-    // puts them all back, so that a Cancel after it stores nothing of it.
+    // One save: the channel goes into the editor (its samples and the grid's
+    // row), and the element defaults into the tables, before the run option
+    // is written; a refusal puts them all back, so that a Cancel after it
+    // stores nothing of it.
     {
         const SaveScope scope;
-        SaveScopeHolds(ElementEditor.ElementWorkSample);
-        SaveScopeHolds(ElementEditor.ElementEditorSample);
+        SaveScopeHolds(ElementEditor);
         SaveScopeHolds(Tables);
         GetElmSetElmSave();
         const bool apf = gApfSwitched;

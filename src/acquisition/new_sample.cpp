@@ -375,6 +375,7 @@ void NewFileSetupTakeOtherRun(const std::string& otherFile) {
     std::optional<FileSetupUndo> undo;
     if (!PendingUndo()) undo = RunAsItIs();
     const SaveScope scope;
+    SaveScopeHolds(w);
     {
         RunFileSwitch other;
         // The pending setups are the program's, not a run's: reading the

@@ -744,6 +744,7 @@ void FinishPeak(SampleRecord& sample) {
         // stores them: a refused save leaves the program's as the file
         // holds them.
         const SaveScope scope;
+        SaveScopeHolds(sample);
         PeakShiftPositions(sample);
         GetPeakSave(sample);
     } catch (const Abort&) {

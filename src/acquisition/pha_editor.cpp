@@ -499,12 +499,13 @@ void GetPHASave() {
     PHAEditorState& e = PHAEditor;
     const std::int16_t last = SampleIndex.NumberOfSamples;
     if (last == 0) return;
-    SampleRecord& s = e.Sample;
-    DataGetMDBSample(last, s);
     // The editor's settings become the program's with the save that stores
     // them; a refused save leaves the program's as the file holds them and
-    // the window on the operator's edit.
+    // the window on the operator's edit and its sample.
     const SaveScope scope;
+    SaveScopeHolds(e.Sample);
+    SampleRecord& s = e.Sample;
+    DataGetMDBSample(last, s);
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) StoreCurrent(CurrentParameters, i, ValuesOf(e.Current, i));
     const CurrentParameterArrays& c = CurrentParameters;
     // A measured sample keeps the settings it was measured with.

@@ -273,6 +273,9 @@ std::vector<RunFileWrite> GetElmCurrentWrites(SampleRecord& sample) {
 
 void GetElmStoreCurrent(SampleRecord& sample) {
     const SaveScope scope;
+    // The sample takes the run's parameters for the save: refused, it is as
+    // it was.
+    SaveScopeHolds(sample);
     const std::vector<RunFileWrite> writes = GetElmCurrentWrites(sample);
     if (!writes.empty()) DataReplaceSamples({}, writes);
 }

@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/file_info.h"
+#include "database/transactions.h"
 #include "database/user_log.h"
 
 namespace tarvelin {
@@ -45,6 +46,10 @@ void FileInfoSave() {
     static constexpr std::string_view title = "FileInfoSave";
     const FileInfoWindowTexts& w = FileInfoWindow;
     if (w.LabelFileName.empty()) Fail(title, "The database file name is blank");
+    // The texts are the program's once the file holds them: a refused write
+    // leaves them as they were, for the window's Cancel and every printout.
+    const SaveScope scope;
+    SaveScopeHolds(FileInfo);
     RunTimeGuard(title, [&] {
         FileInfo.FileUserName = w.TextUser;
         FileInfo.FileTitle = w.TextTitle;

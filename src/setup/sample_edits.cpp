@@ -197,6 +197,7 @@ void GetElmAll(const SampleListBox& list) {
     const bool interferences = RunOptions.UseInterfFlag, volatiles = RunOptions.UseVolElFlag;
     DataRun(1);
     const SaveScope scope;
+    SaveScopeHolds(ed.ElementWorkSample);
     std::vector<RunFileWrite> with;
     if (mode == 2) {
         RunOptions.UseInterfFlag = interferences;
@@ -246,6 +247,9 @@ void GetSpecAll(const SampleListBox& list, const EditDialog& grid) {
     if (!grid() || Flags.CancelFlag) return;
     MiscDoEvents(1);
     const SampleRecord& e = g.GetSpecSample;
+    // The editor's copy follows the samples written: refused, it is as it was.
+    const SaveScope scope;
+    SaveScopeHolds(g.GetSpecWorkSample);
     DataEditSamples(rows, [&](std::int16_t, SampleRecord& t) {
         for (int j = e.AnalyzedChannelCount + 1; j <= e.ChannelCount; ++j) {
             int k = 0;
@@ -395,16 +399,22 @@ void GetNameAll(const SampleListBox& list, const EditDialog& dialog, const std::
     Flags.CancelFlag = false;
     if (!dialog() || Flags.CancelFlag) return;
     MiscDoEvents(1);
-    DataEditSamples(rows, [&](std::int16_t, SampleRecord& t) {
-        t.Names = g.GetNameSample.Names;
-        t.Descriptions = g.GetNameSample.Descriptions;
-        g.GetNameWorkSample = t;
-        return true;
-    });
-    // The index follows the run only once every sample is written.
-    for (std::int16_t row : rows) {
-        SampleIndex.SampleNames[row] = g.GetNameSample.Names;
-        SampleIndex.SampleDescriptions[row] = g.GetNameSample.Descriptions;
+    {
+        // The editor's copy follows the samples written: refused, it is as
+        // it was.
+        const SaveScope scope;
+        SaveScopeHolds(g.GetNameWorkSample);
+        DataEditSamples(rows, [&](std::int16_t, SampleRecord& t) {
+            t.Names = g.GetNameSample.Names;
+            t.Descriptions = g.GetNameSample.Descriptions;
+            g.GetNameWorkSample = t;
+            return true;
+        });
+        // The index follows the run only once every sample is written.
+        for (std::int16_t row : rows) {
+            SampleIndex.SampleNames[row] = g.GetNameSample.Names;
+            SampleIndex.SampleDescriptions[row] = g.GetNameSample.Descriptions;
+        }
     }
     if (refresh) refresh();
 }

@@ -213,6 +213,12 @@ void SetupSampleSave() {
         // parameters and defaults with the save that stores them: a refused
         // save leaves the program's as the file holds them.
         const SaveScope scope;
+        // The setup goes into the window's sample, the element editor and
+        // the sample being made with the save: refused, each is as it was,
+        // so that a Cancel after it leaves none of them holding the setup.
+        SaveScopeHolds(w.SetupSampleWorkSample);
+        SaveScopeHolds(ElementEditor);
+        SaveScopeHolds(NewSample.NewWorkingSample);
         takeChoice();
         ElementEditorUpdateCurrent(s);
         // The current parameters are kept by the channels as the setup has them.

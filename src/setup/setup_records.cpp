@@ -404,7 +404,6 @@ void SetupNewElement() {
     // identity the sample will measure it by.
     GetElmSaveSample(work);
     const int ch = Trim(r.Get("Xray").Text()).empty() ? work.ChannelCount : work.AnalyzedChannelCount;
-    Setups.NewChannel = static_cast<std::int16_t>(ch);
     DataCurrent(1, work);
     // The setup's parameters become the program's with the save that stores
     // them: a refused save leaves the program's as the file holds them.
@@ -432,7 +431,9 @@ void SetupNewElement() {
         CurrentParameters = std::move(c);
     });
     DataCurrent(2, work);
+    // The channel is the setup's once its parameters are stored.
     s = std::move(work);
+    Setups.NewChannel = static_cast<std::int16_t>(ch);
 }
 
 void SetupAddToSample() {

@@ -174,6 +174,15 @@ void SetupRunSave() {
     // The new sample, or each automated one, takes the setup's count times
     // and factors.
     CheckNextStartCounts(title, w.SetupRunWorkSample, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+    // The template is checked before the setup becomes the pending one: a
+    // refused OK, and a Cancel after it, leave the pending setup as it was.
+    // Only the channel list is put in order here: the browsed run is never
+    // written, and its run options are not loaded over the open run's.
+    if (w.SetupRunMode == 1) {
+        if (!AnalysedOrEDS(w.SetupRunWorkSample))
+            Fail(title, "No analyzed elements in sample from selected file setup");
+        GetElmSaveSampleOnly(w.SetupRunWorkSample);
+    }
     RunOptions.FileSetupName = Files.RunFileName;
     RunOptions.FileSetupNumber = row;
     if (w.SetupRunMode == 2) {
@@ -187,10 +196,6 @@ void SetupRunSave() {
             SetupPositionUpdateSelectedSetups(3);
     }
     if (w.SetupRunMode != 1) return;
-    if (!AnalysedOrEDS(w.SetupRunWorkSample)) Fail(title, "No analyzed elements in sample from selected file setup");
-    // Only the channel list is put in order here: the browsed run is never
-    // written, and its run options are not loaded over the open run's.
-    GetElmSaveSampleOnly(w.SetupRunWorkSample);
     NewSaveSample(w.SetupRunWorkSample);
 }
 

@@ -296,16 +296,27 @@ TEST_F(FileSetupTest, OnlyRunDatabasesAreListedAndTheLastUnknownIsFocused) {
 }
 
 TEST_F(FileSetupTest, TheTemplateNeedsAnAnalysedOrEnergyDispersiveElement) {
+    const test::Restore<RunOptionSet> options{RunOptions};
     SetupRunWindow.SetupRunMode = 1;
     SetupRunLoad();
     SampleRecord& t = SetupRunWindow.SetupRunWorkSample;
     t.AnalyzedChannelCount = 0;
     t.Xray[1].clear();
+    RunOptions.FileSetupName = "PENDING.MDB";
+    RunOptions.FileSetupNumber = 9;
+    NewSample.NewWorkingSample.Names = "being made";
     EXPECT_THROW(SetupRunSave(), Abort);
     EXPECT_EQ(LastBox().text, "No analyzed elements in sample from selected file setup");
+    // Refused, the pending setup and the sample being made are as they were,
+    // for the window's Cancel.
+    EXPECT_EQ(RunOptions.FileSetupName, "PENDING.MDB");
+    EXPECT_EQ(RunOptions.FileSetupNumber, 9);
+    EXPECT_EQ(NewSample.NewWorkingSample.Names, "being made");
     t.EDSWeightPercentsElementFlag[1] = true;
     SetupRunSave();
     EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 1);
+    EXPECT_EQ(RunOptions.FileSetupName, Files.RunFileName) << "the browsed run";
+    EXPECT_NE(RunOptions.FileSetupNumber, 9);
     Files.RunFileName = openRun_;
 }
 

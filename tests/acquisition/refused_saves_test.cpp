@@ -25,6 +25,7 @@
 #include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
 #include "database/sample_setups.h"
+#include "setup/new_sample.h"
 #include "setup/sample_setup_window.h"
 #include "analysis/element_editor.h"
 #include "app/tarv_form.h"
@@ -55,6 +56,7 @@
 #include "database/transactions.h"
 #include "editor_fixture.h"
 #include "setup/special_options.h"
+#include "support/record_difference.h"
 #include "support/typed_inputs.h"
 
 namespace tarvelin {
@@ -212,9 +214,16 @@ struct Editor {
     std::function<void()> ok;         // the window's OK
     std::function<bool()> editKept;   // the window still shows the edit
     std::function<bool()> editStored; // the file holds the edit
+    // The editor's working samples, which a refused OK leaves as the window
+    // had them: a Cancel after it, or an OK of the window it was opened
+    // from, then stores nothing of the refused save.
+    std::vector<SampleRecord*> working = {};
 };
 
 TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgramAlike) {
+    const test::Restore<ElementEditorState> elementEditor{ElementEditor};
+    const test::Restore<NewSampleState> newSample{NewSample};
+    const test::Restore<SampleSetupWindowState> setupWindow{SampleSetupWindow};
     AnalysisRecord* analysis = new AnalysisRecord;
     SampleRecord other = sample;
     const auto storedValue = [](auto get) {
@@ -237,7 +246,8 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
          [&] {
              return storedValue([](const SampleRecord& s) { return s.LastOnCountTime[1]; }) == 33 &&
                     Settings.FaradayCountTime == 9;
-         }},
+         },
+         {&CountTimes.TimeSample, &CountTimes.TimeSample2}},
         {"Acquisition Options",
          {"Run", "Current", "Sample", "Element"},
          [] {
@@ -252,7 +262,8 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
          [&] {
              return storedValue([](const SampleRecord& s) { return s.BackgroundType[1]; }) == 1 &&
                     CurrentParameters.CurUnkBackgroundType[1] == 1;
-         }},
+         },
+         {&AcquisitionOptions.OptWorkSample}},
         {"PHA",
          {"Current", "Sample", "Element"},
          [&] {
@@ -271,7 +282,8 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
          [&] {
              return storedValue([](const SampleRecord& s) { return s.BaseLine[1]; }) == 0.7f &&
                     CurrentParameters.CurBaseline[1] == 0.7f;
-         }},
+         },
+         {&PHAEditor.Sample}},
         {"Peak",
          {"Current", "Sample", "Element"},
          [] {
@@ -285,7 +297,8 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
          [&] {
              return storedValue([](const SampleRecord& s) { return s.OnPeak[1]; }) == 48100 &&
                     CurrentParameters.CurOnPeak[1] == 48100;
-         }},
+         },
+         {&PeakEditor.Sample}},
         {"Peak Center",
          {"Run"},
          [] {
@@ -300,12 +313,59 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
              const bool stored = RunOptions.PeakCenterMethodFlag == 1 && RunOptions.PeakCenterPreScanFlag;
              RunOptions = held;
              return stored && PeakWindow.PeakMoveToOnPeaksFlag;
-         }},
+         },
+         {&PeakWindow.PeakSampleRecord}},
+        // Chosen from the element grid (or a new sample's dialog), the setup
+        // goes into the grid's sample and the sample being made only with
+        // the save.
+        {"Sample setup",
+         {"Current", "Run"},
+         [&] {
+             // The program holds what the run holds, as the window finds it.
+             DataCurrent(1, stored);
+             Settings.DefaultKiloVolts = 25;
+             DataRun(2);
+             const auto editing = std::make_unique<SampleRecord>(stored);
+             editing->KiloVolts = 25;
+             editing->Names = "in the element grid";
+             ElementEditor.ElementWorkSample = *editing;
+             ElementEditor.ElementEditorSample = *editing;
+             NewSample.NewWorkingSample = *editing;
+             SampleSetupWindow = {};
+             SampleSetupWindow.SetupSamMode = 2;
+             SetupSampleLoad(*editing);
+             ASSERT_FALSE(SampleSetupWindow.ListSetupSample.empty());
+             SetupSampleClick(SampleSetupWindow.ListIndex);
+         },
+         [] { SetupSampleSave(); },
+         [] { return SampleSetupWindow.ListIndex >= 0 && SampleSetupWindow.SetupSampleWorkSample.KiloVolts == 15; },
+         [&] {
+             const float fileKiloVolts = [] {
+                 const ProgramSettings held = Settings;
+                 DataRun(1);
+                 const float value = Settings.DefaultKiloVolts;
+                 Settings = held;
+                 return value;
+             }();
+             return fileKiloVolts == 15 && Settings.DefaultKiloVolts == 15 &&
+                    ElementEditor.ElementWorkSample.KiloVolts == 15 && NewSample.NewWorkingSample.KiloVolts == 15;
+         },
+         {&ElementEditor.ElementWorkSample, &ElementEditor.ElementEditorSample, &NewSample.NewWorkingSample,
+          &SampleSetupWindow.SetupSampleWorkSample}},
     };
+    // The run's last sample is also a sample setup.
+    {
+        SampleRecord setup = stored;
+        std::int16_t setupRow = SampleIndex.NumberOfSamples;
+        std::string description = "setup";
+        DataSampleSetup(2, setupRow, description, setup);
+    }
     for (const Editor& e : editors) {
         for (const char* table : e.tables) {
             SCOPED_TRACE(std::string(e.name) + ", " + table + " refused");
             ASSERT_NO_FATAL_FAILURE(e.edit());
+            std::vector<std::unique_ptr<SampleRecord>> working;
+            for (const SampleRecord* w : e.working) working.push_back(std::make_unique<SampleRecord>(*w));
             test::PlainSqlite(Files.RunFileName)
                 .Exec(std::string("CREATE TRIGGER refuseAdd BEFORE INSERT ON \"") + table +
                       "\" BEGIN SELECT RAISE(ABORT, 'locked'); END; CREATE TRIGGER refuseEdit BEFORE UPDATE ON \"" +
@@ -338,6 +398,10 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
             EXPECT_EQ(ProgramValues(), held);
             whole.ExpectHeld("after the refusal");
             EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+            for (std::size_t k = 0; k < working.size(); ++k)
+                EXPECT_EQ(test::RecordDifference("working sample " + std::to_string(k + 1), *working[k],
+                                                 *e.working[k]),
+                          "");
 
             // The window still shows the edit; without the refusal it lands.
             EXPECT_TRUE(e.editKept());
@@ -494,10 +558,15 @@ TEST_F(RefusedSaves, ARefusedElementPropertiesSavePutsTheEditorsSamplesBack) {
     // The fixture's channels carry no APF (0); a channel as the program
     // makes it has 1, from which 1.2 is typed away.
     stored.SpecifiedAreaPeakFactor[1] = 1;
+    // From the analysis, whose grid shows the cations.
+    const test::Restore<ElementEditorState> editorState{ElementEditor};
+    ElementEditor.GetElmMode = 1;
+    GetElmLoadList(stored);
     GetElmSetElmLoad(1, stored);
     GetElmSetElmLoadForm();
     const auto work = std::make_unique<SampleRecord>(ElementEditor.ElementWorkSample);
     const auto editor = std::make_unique<SampleRecord>(ElementEditor.ElementEditorSample);
+    const auto gridRows = ElementEditor.GridRows;
     const auto tables = std::make_unique<ConfigTables>(tarvelin::Tables);
     ElementForm.SpecifiedAPF = "1.2";
     ElementForm.Cations = std::to_string(work->NumCat[1] + 1);
@@ -512,12 +581,39 @@ TEST_F(RefusedSaves, ARefusedElementPropertiesSavePutsTheEditorsSamplesBack) {
         EXPECT_EQ(held->SpecifiedAreaPeakFactor[1], before->SpecifiedAreaPeakFactor[1]);
         EXPECT_EQ(held->NumCat[1], before->NumCat[1]);
     }
+    EXPECT_EQ(test::RecordDifference("the grid's sample", *work, ElementEditor.ElementWorkSample), "");
+    EXPECT_EQ(test::RecordDifference("the editor's sample", *editor, ElementEditor.ElementEditorSample), "");
+    EXPECT_EQ(ElementEditor.GridRows, gridRows) << "the grid shows the channel as it was";
     EXPECT_TRUE(tarvelin::Tables.ElementCations == tables->ElementCations);
     // Taken once the file takes it.
     Allow();
     ASSERT_NO_THROW(GetElmSetElmSaveElement());
     EXPECT_EQ(RunOptions.UseAPFOption, 1);
     EXPECT_EQ(ElementEditor.ElementWorkSample.SpecifiedAreaPeakFactor[1], 1.2f);
+    EXPECT_EQ(ElementEditor.ElementWorkSample.NumCat[1], work->NumCat[1] + 1);
+    EXPECT_EQ(ElementEditor.GridRows[1][4], std::to_string(work->NumCat[1] + 1));
+}
+
+// The element setup window opened for the sample about to be acquired
+// brings the current parameters up to it, which fills an on-peak position
+// not yet set: refused, the window's sample is as it was; once the file
+// takes the parameters, the sample has the position.
+TEST_F(RefusedSaves, ARefusedCurrentParameterStoreLeavesTheSampleItTookThemForAsItWas) {
+    for (const char* f : {"XLINE.DAT", "XEDGE.DAT"}) CopyShippedFile(f);
+    const test::Restore<ElementEditorState> editor{ElementEditor};
+    ElementEditor.GetElmMode = 0;
+    auto taking = std::make_unique<SampleRecord>(stored);
+    taking->OnPeak[1] = 0;
+    const auto before = std::make_unique<SampleRecord>(*taking);
+    Refuse("Current");
+    op().boxes.clear();
+    EXPECT_THROW(GetElmStoreCurrent(*taking), Abort);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DataCurrent: locked in " + Files.RunFileName});
+    EXPECT_EQ(test::RecordDifference("the sample", *before, *taking), "");
+    Allow();
+    GetElmStoreCurrent(*taking);
+    EXPECT_NE(taking->OnPeak[1], 0);
+    EXPECT_EQ(CurrentParameters.CurOnPeak[1], taking->OnPeak[1]);
 }
 
 // A sample another command adds while the refusal's box is up stays in the

@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "database/database_fixture.h"
 #include "database/file_info.h"
+#include "database/plain_sqlite.h"
 #include "database/user_log.h"
 
 namespace tarvelin {
@@ -150,6 +151,53 @@ TEST_F(FileInformationTest, AFailedSaveKeepsTheWindowOpenAndWritesNothing) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "FileInfoSaveData");
     EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// The run's File record refused: the window stays open on the edit. A Cancel
+// then leaves the file and the program's texts as the file holds them; once
+// the file takes it, a second OK stores the edit.
+TEST_F(FileInformationTest, ARefusedSaveLeavesTheProgramsTextsAsTheFileHoldsThemUntilTheFileTakesThem) {
+    const std::string path = MakeRun("run.mdb", 6.09f);
+    const auto refuse = [&] {
+        ASSERT_TRUE(test::PlainSqlite(path).Exec(
+            "CREATE TRIGGER refuseEdit BEFORE UPDATE ON File BEGIN SELECT RAISE(ABORT, 'locked'); END; "
+            "CREATE TRIGGER refuseAdd BEFORE INSERT ON File BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    };
+    const auto allow = [&] {
+        ASSERT_TRUE(test::PlainSqlite(path).Exec("DROP TRIGGER refuseEdit; DROP TRIGGER refuseAdd"));
+    };
+    const auto edit = [](FileInfoWindowTexts& w) {
+        w.TextTitle = "Changed";
+        w.TextUser = "Grace";
+    };
+    for (const bool secondOk : {false, true}) {
+        SCOPED_TRACE(secondOk ? "OK again once allowed" : "Cancel");
+        refuse();
+        op().boxes.clear();
+        op().fileInfoAnswers.push_back({edit});
+        if (secondOk)
+            op().fileInfoAnswers.push_back({[&](FileInfoWindowTexts&) { allow(); }});
+        else
+            op().fileInfoAnswers.push_back({nullptr, false});
+        EXPECT_EQ(FileInfoShow(DatabaseKind::Run, path), secondOk);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "FileInfoSaveData");
+        EXPECT_NE(op().boxes[0].text.find("locked"), std::string::npos) << op().boxes[0].text;
+        const Stored stored = Read(path);
+        if (!secondOk) {
+            allow();
+            EXPECT_EQ(stored.title, "Basalt run");
+            EXPECT_EQ(stored.user, "Ada");
+            EXPECT_EQ(FileInfo.FileTitle, "Basalt run");
+            EXPECT_EQ(FileInfo.FileUserName, "Ada");
+            continue;
+        }
+        EXPECT_EQ(stored.title, "Changed");
+        EXPECT_EQ(stored.user, "Grace");
+        EXPECT_EQ(stored.description, "Glass standards");
+        EXPECT_EQ(FileInfo.FileTitle, "Changed");
+        EXPECT_EQ(FileInfo.FileUserName, "Grace");
+    }
 }
 
 TEST_F(FileInformationTest, TypingAKnownUserFillsTheTextsFromTheUsageLog) {

@@ -38,6 +38,7 @@
 #include "setup/sample_edits.h"
 #include "setup/setup_records.h"
 #include "support/comma_locale.h"
+#include "support/record_difference.h"
 
 namespace tarvelin {
 namespace {
@@ -785,9 +786,15 @@ constexpr int kEditedLast = 3;
 // parameters, which they write first: the run refusing that sample leaves
 // those tables, too, as they were.
 TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
+    // The editors' working samples as the operator's OK finds them, each
+    // taken by the case as its dialog closes: a refused save leaves them so.
+    static std::vector<std::pair<SampleRecord*, std::unique_ptr<SampleRecord>>> atOk;
+    atOk.clear();
+    static const auto take = [](SampleRecord& s) { atOk.emplace_back(&s, std::make_unique<SampleRecord>(s)); };
     const auto conditions = [](SampleListBox& l) {
         GetCondAll(l, [] {
             SampleConditions.CondSample2.KiloVolts = 20;
+            take(SampleConditions.CondSample2);
             return true;
         });
     };
@@ -803,6 +810,7 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
             SetElementListDialog([edit] {
                 ElementEditor.ElementEditorSample = ElementEditor.ElementWorkSample;
                 edit(ElementEditor.ElementEditorSample);
+                take(ElementEditor.ElementWorkSample);
                 return true;
             });
             GetElmAll(l);
@@ -811,6 +819,7 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
     const auto specified = [](SampleListBox& l) {
         GetSpecAll(l, [] {
             GetSpec.GetSpecSample.ElmPercent[3] = 12.5f;
+            take(GetSpec.GetSpecWorkSample);
             return true;
         });
     };
@@ -820,6 +829,7 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
             [] {
                 GetName.TextName = "Renamed";
                 GetNameSave();
+                take(GetName.GetNameWorkSample);
                 return true;
             },
             [] {});
@@ -835,12 +845,15 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
                     std::array{"10", "5", "5", "100000000", "1", "1", "1", "1"}[static_cast<std::size_t>(b)];
         CountTimes.Grid[1][4] = "12.50";
         CountTimes.TextFaradayCountTime = "7";
+        take(CountTimes.TimeSample);
+        take(CountTimes.TimeSample2);
         GetTimSave();
     };
     const auto pha = [](SampleListBox&) {
         DataCurrent(1, *Load(kEditedLast));
         PHAEditor.Current = CurrentParameters;  // the window's own copy, edited
         PHAEditor.Current.CurGain[1] = 64;
+        take(PHAEditor.Sample);
         GetPHASave();
     };
     const auto peak = [](SampleListBox&) {
@@ -848,12 +861,14 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
         DataCurrent(1, PeakEditor.Sample);
         PeakEditor.Current = CurrentParameters;  // the window's own copy, edited
         PeakEditor.Current.CurOnPeak[1] = 150;
+        take(PeakEditor.Sample);
         GetPeakSaveAll();
     };
     const auto acquisitionOptions = [](SampleListBox&) {
         GetOptLoad();
         AcquisitionOptions.Check[CheckReturnToOnPeak] = false;
         AcquisitionOptions.Grid[1][6] = "MAN";
+        take(AcquisitionOptions.OptWorkSample);
         GetOptSave();
     };
     const auto current = [](const SampleRecord& s) {
@@ -955,8 +970,11 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
         DataRun(1);
         DataCurrent(1, *Load(kLast));
         const std::string held = c.held ? c.held() : "";
+        atOk.clear();
         EXPECT_THROW(c.run(list), Abort);
         EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), refused);
+        for (const auto& [live, taken] : atOk)
+            EXPECT_EQ(test::RecordDifference("the working sample", *taken, *live), "");
         if (c.held) {
             EXPECT_EQ(c.held(), held);
         }
