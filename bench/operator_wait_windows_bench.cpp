@@ -179,25 +179,33 @@ public:
 // operator would at once and as the windowless operator answers: a box its
 // first button (the spreadsheet declined), Yes To All, a file dialog the file named
 // above, the #4 parameters OK, the StrataGem dialog every sample output and
-// closed.
-void AnswerModal(QWidget* modal) {
+// closed. False while it is not answered yet: a file dialog takes the name
+// on a later turn of the event loop once it has read its folder.
+bool AnswerModal(QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         std::cerr << box->windowTitle().toStdString() << ": " << box->text().left(200).toStdString() << "\n";
         if (box->windowTitle() == QString::fromUtf8(kDeclined.data(), kDeclined.size())) {
             box->button(QMessageBox::No)->click();
-            return;
+            return true;
         }
         for (QMessageBox::StandardButton first :
              {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Abort, QMessageBox::Retry})
             if (QAbstractButton* b = box->button(first)) {
                 b->click();
-                return;
+                return true;
             }
         box->reject();
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-        const QStringList proposed = files->selectedFiles();
-        files->selectFile(QString::fromStdString(
-            Chosen("windows", proposed.isEmpty() ? std::string("untitled") : proposed.first().toStdString())));
+        QVariant wanted = files->property("chosen");
+        if (!wanted.isValid()) {
+            const QStringList proposed = files->selectedFiles();
+            wanted = QString::fromStdString(
+                Chosen("windows", proposed.isEmpty() ? std::string("untitled") : proposed.first().toStdString()));
+            files->setProperty("chosen", wanted);
+        }
+        files->selectFile(wanted.toString());
+        const QStringList selected = files->selectedFiles();
+        if (selected.isEmpty() || selected.first() != wanted.toString()) return false;
         // As its Save button does (the slot is not public).
         QMetaObject::invokeMethod(files, "accept");
     } else if (auto* all = qobject_cast<FormMSGBOXALL*>(modal)) {
@@ -213,6 +221,7 @@ void AnswerModal(QWidget* modal) {
             strata->CommandClose->click();
         });
     }
+    return true;
 }
 
 // The shipped operator and main window, each modal window shown meanwhile
@@ -228,8 +237,7 @@ struct ShippedWindows {
         QObject::connect(&answer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || modal == answered) return;
-            answered = modal;
-            AnswerModal(modal);
+            if (AnswerModal(modal)) answered = modal;
         });
         answer.start(10);
     }
@@ -463,6 +471,14 @@ void Stage() {
     DemoInitInterface();
 }
 
+// No run open, as the File menu's Close leaves it: the grid is the position
+// file's work, and the stage set here is not the one a run was measured on.
+void CloseRun() {
+    auto previous = SetOperator(std::make_unique<Answers>());
+    EntryPoint("TarvFormCloseFile", TarvFormCloseFile);
+    SetOperator(std::move(previous));
+}
+
 // A position file with one empty unknown sample, on that stage.
 std::unique_ptr<QTemporaryDir> PositionFile() {
     Stage();
@@ -487,6 +503,7 @@ bool Grid71By71() {
 
 
 void BM_Digitize5041PointsNoWindows(benchmark::State& state) {
+    CloseRun();
     auto previous = SetOperator(std::make_unique<bench::SilentOperator>());
     const auto dir = PositionFile();
     bench::OneSampleView view;
@@ -505,6 +522,7 @@ void BM_Digitize5041PointsNoWindows(benchmark::State& state) {
 BENCHMARK(BM_Digitize5041PointsNoWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Digitize5041PointsAutomateWindow(benchmark::State& state) {
+    CloseRun();
     // The shipped windows first: the main window's start reads the settings
     // the position file's stage then replaces.
     ShippedWindows shipped;
