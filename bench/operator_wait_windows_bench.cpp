@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -51,6 +52,7 @@
 #include "analysis_run_fixture.h"
 #include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/log.h"
@@ -275,16 +277,27 @@ private:
 };
 
 // Times `work` in the shipped windows (made by the caller first), with the
-// longest gap in the event loop meanwhile, the log flushed to disk as part
+// longest gap in the event loop meanwhile and the times it was let run, the
+// log flushed to disk as part
 // of it.
 template <class Work>
 void InWindows(benchmark::State& state, Work&& work) {
+    // How often the work let events run (each time the event loop is asked
+    // for what is waiting).
+    double pumps = 0;
+    std::function<void()> qtPump = SetEventPump(nullptr);
+    SetEventPump([&] {
+        ++pumps;
+        qtPump();
+    });
     for (auto _ : state) {
         LoopGap gap;
         work();
         IODumpLog();
         state.counters["max_loop_gap_ms"] = gap.MaxMilliseconds();
     }
+    SetEventPump(qtPump);
+    state.counters["pumps"] = pumps;
 }
 
 // Times `work` under the windowless operator.
