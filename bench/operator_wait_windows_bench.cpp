@@ -14,8 +14,9 @@
 //    lists) and Plot!, refused at once for too many points;
 //  - Digitize storing a rectangular grid of 5,041 points (71 x 71) into one
 //    position sample, shown in the Automate window's grid.
-// Each is run once (the work takes seconds). The target: the windowed work
-// at most twice the windowless. Each windowed case also gives the longest
+// Each is run once (the work takes seconds). The target: the windowed
+// Analyze, export and Plot! at most twice the windowless; the grid stored
+// within a few seconds. Each windowed case also gives the longest
 // time the event loop went without turning (max_loop_gap_ms): how long a
 // click of the operator waited at worst. Offscreen unless QT_QPA_PLATFORM
 // says otherwise (Xvfb at 1280x800 with xcb for the shipped platform).
