@@ -108,8 +108,12 @@ void AnalysisDriverCalculate(AnalysisContext& context, SampleRecord& sample, Sam
     bool firstPass = true;
     context.IgnoreInvalidFactorsFlag = false;
     for (int j = 1; j <= s.DataRows; ++j) {
-        MiscDoEvents(1);
-        if (!s.Status[j]) continue;
+        // Events run at every line, once: a line calculated lets them run
+        // with its progress step.
+        if (!s.Status[j]) {
+            MiscDoEvents(1);
+            continue;
+        }
         StatusFormStep(kStatus, "Calculating Line " + Str(static_cast<int>(s.Number[j])) + " (" + Str(j) + " of " +
                                     Str(static_cast<int>(s.DataRows)) + ")");
         if (RunOptions.UseVolElFlag) {

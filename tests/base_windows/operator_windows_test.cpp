@@ -500,6 +500,35 @@ TEST_F(WindowHelperTest, ListsAreCopiedWholeOrBySelection) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Olivine\r\n");
 }
 
+TEST_F(WindowHelperTest, SelectListRowsSelectsExactlyTheFlaggedRows) {
+    struct Case {
+        std::vector<bool> flags;
+        std::vector<int> selected;
+        int first;
+    };
+    const Case cases[] = {
+        {{true, true, false, true, true}, {0, 1, 3, 4}, 0},  // two runs
+        {{false, false, true}, {2}, 2},                       // flags short of the list
+        {{}, {}, -1},                                         // nothing flagged
+        {{true, false, true, false, true, true, true}, {0, 2, 4}, 0},  // flags past the list
+    };
+    for (const Case& c : cases) {
+        QListWidget list;
+        list.setSelectionMode(QAbstractItemView::MultiSelection);
+        list.addItems({"Basalt", "Garnet", "Olivine", "Pyroxene", "Glass"});
+        // What was selected before is not kept; the current row stays.
+        list.item(1)->setSelected(true);
+        list.item(2)->setSelected(true);
+        list.setCurrentRow(3, QItemSelectionModel::NoUpdate);
+        EXPECT_EQ(MiscSelectListRows(&list, c.flags), c.first);
+        std::vector<int> selected;
+        for (int i = 0; i < list.count(); ++i)
+            if (list.item(i)->isSelected()) selected.push_back(i);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(list.currentRow(), 3);
+    }
+}
+
 TEST_F(WindowHelperTest, AlwaysOnTopKeepsThePlace) {
     QWidget window;
     window.setGeometry(100, 120, 300, 200);

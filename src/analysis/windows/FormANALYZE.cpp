@@ -335,8 +335,7 @@ void FormANALYZE::UpdateList(int keep) {
             item->setData(Qt::UserRole, static_cast<int>(list_.ItemData[k]));
         }
         if (list_.ListIndex >= 0) ListAnalyze->setCurrentRow(list_.ListIndex, QItemSelectionModel::NoUpdate);
-        for (int i = 0; i < ListAnalyze->count(); ++i)
-            ListAnalyze->item(i)->setSelected(list_.Selected[static_cast<std::size_t>(i)]);
+        MiscSelectListRows(ListAnalyze, list_.Selected);
     }
     // As the click that a refill raises on the new current item.
     AnalyzeSetEnables();
@@ -404,8 +403,7 @@ void FormANALYZE::ShowControls() {
     const SampleListBox& list = controls_.ListAnalyze;
     if (static_cast<int>(list.ListCount()) == ListAnalyze->count()) {
         const QSignalBlocker block(ListAnalyze);
-        for (int i = 0; i < ListAnalyze->count(); ++i)
-            ListAnalyze->item(i)->setSelected(list.Selected[static_cast<std::size_t>(i)]);
+        MiscSelectListRows(ListAnalyze, list.Selected);
     }
     CheckPauseBetweenSamples->setChecked(controls_.CheckPauseBetweenSamples);
 }

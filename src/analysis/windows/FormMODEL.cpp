@@ -327,8 +327,7 @@ void FormMODEL::ShowState() {
             entry->setData(Qt::UserRole, static_cast<int>(list.ItemData[k]));
         }
     }
-    for (int k = 0; k < ListSamples->count() && static_cast<std::size_t>(k) < list.Selected.size(); ++k)
-        ListSamples->item(k)->setSelected(list.Selected[static_cast<std::size_t>(k)]);
+    MiscSelectListRows(ListSamples, list.Selected);
     showing_ = false;
 }
 

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QVariant>
 #include <QListWidget>
@@ -162,6 +164,25 @@ void MiscCopyList(int mode, QListWidget* list) {
         }
         PutOnClipboard(MiscCopyListText(mode, items, selected));
     });
+}
+
+int MiscSelectListRows(QListWidget* list, const std::vector<bool>& selected) {
+    QItemSelection selection;
+    int first = -1;
+    const int n = std::min(list->count(), static_cast<int>(selected.size()));
+    for (int i = 0; i < n;) {
+        if (!selected[static_cast<std::size_t>(i)]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end + 1 < n && selected[static_cast<std::size_t>(end + 1)]) ++end;
+        if (first < 0) first = i;
+        selection.select(list->model()->index(i, 0), list->model()->index(end, 0));
+        i = end + 1;
+    }
+    list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    return first;
 }
 
 QPushButton* MiscButton(QWidget* parent, const QString& name, const char* caption, QBoxLayout* row) {

@@ -7,6 +7,7 @@
 // cell's text is its header item's (empty without one).
 
 #include <string_view>
+#include <vector>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -54,6 +55,13 @@ void MiscOptionArray(const char* name, QRadioButton** options, int count, QButto
 
 // Copies a list to the clipboard: mode 1 every item, mode 2 the selected ones.
 void MiscCopyList(int mode, QListWidget* list);
+
+// Selects exactly the rows of `list` whose `selected` flag is set (a row
+// past the flags is not selected), in one change of the selection: an item
+// at a time, each change went through the whole list again, which over
+// thousands of samples took seconds. The current row stays as it is.
+// Returns the first selected row, -1 for none.
+int MiscSelectListRows(QListWidget* list, const std::vector<bool>& selected);
 
 }  // namespace tarvelin
 

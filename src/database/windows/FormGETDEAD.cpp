@@ -73,10 +73,8 @@ FormGETDEAD::FormGETDEAD(QWidget* parent) : TarvDialog(parent) {
 void FormGETDEAD::Refresh() {
     const QSignalBlocker block(ComboScaler);
     ListSelected->clear();
-    for (std::size_t i = 0; i < GetDead.Items.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(GetDead.Items[i]), ListSelected);
-        item->setSelected(i < GetDead.Selected.size() && GetDead.Selected[i]);
-    }
+    for (const std::string& text : GetDead.Items) new QListWidgetItem(QString::fromStdString(text), ListSelected);
+    MiscSelectListRows(ListSelected, GetDead.Selected);
     if (ListSelected->count() > 0) ListSelected->scrollToItem(ListSelected->item(ListSelected->count() - 1));
     ComboScaler->clear();
     for (const std::string& s : GetDead.Scalers) ComboScaler->addItem(QString::fromStdString(s));

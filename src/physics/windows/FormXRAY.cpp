@@ -161,7 +161,7 @@ void FormXRAY::Refresh() {
             ListXray->addItem(item);
         }
     }
-    for (std::size_t i = 0; i < list.Count(); ++i) ListXray->item(static_cast<int>(i))->setSelected(list.Selected[i]);
+    MiscSelectListRows(ListXray, list.Selected);
     ListXray->setUpdatesEnabled(true);
     TextMinimumKLM->setText(QString::fromStdString(XrayWindow.TextMinimumKLM));
     TextStart->setText(QString::fromStdString(XrayWindow.TextStart));

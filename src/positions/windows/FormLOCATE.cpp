@@ -20,6 +20,7 @@
 #include "acquisition/activity_start.h"
 #include "base/errors.h"
 #include "base/window_registry.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -123,10 +124,8 @@ void FormLOCATE::ShowList() {
     const SampleListBox& l = controls.ListLocate;
     const QSignalBlocker block(ListLocate);
     ListLocate->clear();
-    for (std::size_t i = 0; i < l.ListCount(); ++i) {
-        ListLocate->addItem(QString::fromStdString(l.Items[i]));
-        ListLocate->item(static_cast<int>(i))->setSelected(i < l.Selected.size() && l.Selected[i]);
-    }
+    for (std::size_t i = 0; i < l.ListCount(); ++i) ListLocate->addItem(QString::fromStdString(l.Items[i]));
+    MiscSelectListRows(ListLocate, l.Selected);
     if (l.ListIndex >= 0 && l.ListIndex < ListLocate->count())
         ListLocate->setCurrentRow(l.ListIndex, QItemSelectionModel::NoUpdate);
 }

@@ -98,8 +98,8 @@ void FormOUTPUT5::ShowView() {
     for (std::size_t k = 0; k < list.ListCount(); ++k) {
         auto* item = new QListWidgetItem(QString::fromStdString(list.Items[k]), ListSelected);
         item->setData(Qt::UserRole, list.ItemData[k]);
-        item->setSelected(list.Selected[k]);
     }
+    MiscSelectListRows(ListSelected, list.Selected);
     if (list.ListIndex >= 0) ListSelected->setCurrentRow(list.ListIndex, QItemSelectionModel::NoUpdate);
     OptionOutputType[view_.OptionOutputType == 0 ? 0 : 1]->setChecked(true);
     OptionAllOrAverage[view_.OptionAllOrAverage == 1 ? 1 : 0]->setChecked(true);

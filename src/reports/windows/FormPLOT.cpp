@@ -1,7 +1,5 @@
 #include "reports/windows/FormPLOT.h"
 
-#include <QItemSelection>
-#include <QItemSelectionModel>
 #include <QStringList>
 
 #include <QCheckBox>
@@ -36,9 +34,7 @@ namespace {
 
 // Shows `texts` in `w` with the rows `selected` flags selected: the rows are
 // made again only when their texts changed, and the selection is set in one
-// step. An item at a time, each selection change went through the whole
-// list again, which over thousands of samples took seconds. Returns the
-// first selected row, -1 for none.
+// step (MiscSelectListRows). Returns the first selected row, -1 for none.
 int ShowRows(QListWidget* w, const std::vector<std::string>& texts, const std::vector<bool>& selected) {
     bool same = w->count() == static_cast<int>(texts.size());
     for (int i = 0; same && i < w->count(); ++i) same = w->item(i)->text() == Q(texts[static_cast<std::size_t>(i)]);
@@ -49,22 +45,7 @@ int ShowRows(QListWidget* w, const std::vector<std::string>& texts, const std::v
         for (const std::string& t : texts) rows.append(Q(t));
         w->addItems(rows);
     }
-    QItemSelection selection;
-    int first = -1;
-    const int n = std::min(w->count(), static_cast<int>(selected.size()));
-    for (int i = 0; i < n;) {
-        if (!selected[static_cast<std::size_t>(i)]) {
-            ++i;
-            continue;
-        }
-        int end = i;
-        while (end + 1 < n && selected[static_cast<std::size_t>(end + 1)]) ++end;
-        if (first < 0) first = i;
-        selection.select(w->model()->index(i, 0), w->model()->index(end, 0));
-        i = end + 1;
-    }
-    w->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    return first;
+    return MiscSelectListRows(w, selected);
 }
 
 void FillAxis(QListWidget* w, const PlotAxisList& l) {
