@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/empirical_values.h"
 #include "base/file_stamp.h"
@@ -52,34 +53,54 @@ void Append(RunStandardTable& list, const RunStandardTable& from, int i) {
 
 // The run's standard list once the file gave `file` (of which the samples
 // name `sampled`), the program's list being `own`, and the file having
-// given `read` when last read: the file's list in its order, less what the
-// program removed since (a standard the samples name stays, as an open
-// lists it), then what the program added since, in its order. A standard
-// the program holds that the file held and holds no more was removed by
-// another program. With no `read`, the program's list is all its own. A
-// standard the program holds keeps its names; one new to it is named from
+// given `read` when last read: the program's list in its order (a file
+// setup puts it in number order), less what another program removed since,
+// with what the file gained since placed after the standard it follows in
+// the file, as an open places it. A standard the program holds that the
+// file held and holds no more was removed by another program; one the
+// file holds that the program removed since stays removed, unless the
+// file's samples name it (an open lists it). With no `read`, the program's
+// list is all its own.
+//
+// A standard the program holds keeps its names; one new to it is named from
 // the standards database's index, as an open names it, or, when the index
 // lacks it, as the run names it: a read again that fails on it would stop
 // every command of an unattended run until the run is opened again.
 RunStandardTable Merged(const RunStandardTable& file, const RunStandardTable& sampled, const RunStandardTable* read,
                         const RunStandardTable& own) {
-    const auto removed = [&](std::int16_t number) {
-        return read && Position(*read, number) > 0 && Position(own, number) == 0 && Position(sampled, number) == 0;
-    };
+    const auto readHeld = [&](std::int16_t number) { return read && Position(*read, number) > 0; };
+    const auto kept = [&](std::int16_t number) { return Position(file, number) > 0 || !readHeld(number); };
+    // What the file gained, each after the standard it follows there (0:
+    // first), of those the list keeps.
     RunStandardTable arrived;
-    for (int i = 1; i <= file.NumberOfStandards; ++i)
-        if (Position(own, file.StandardNumbers[i]) == 0 && !removed(file.StandardNumbers[i])) Append(arrived, file, i);
-    NameFromStandardIndex(arrived, true);
-    RunStandardTable list;
+    std::vector<std::int16_t> after;
+    std::int16_t previous = 0;
     for (int i = 1; i <= file.NumberOfStandards; ++i) {
         const std::int16_t number = file.StandardNumbers[i];
-        if (const int k = Position(own, number); k > 0) Append(list, own, k);
-        else if (const int a = Position(arrived, number); a > 0) Append(list, arrived, a);
+        if (Position(own, number) > 0) {
+            previous = number;
+        } else if (!readHeld(number) || Position(sampled, number) > 0) {
+            Append(arrived, file, i);
+            after.push_back(previous);
+            previous = number;
+        }
     }
-    for (int i = 1; i <= own.NumberOfStandards; ++i) {
-        const std::int16_t number = own.StandardNumbers[i];
-        if (Position(file, number) == 0 && !(read && Position(*read, number) > 0)) Append(list, own, i);
-    }
+    NameFromStandardIndex(arrived, true);
+
+    RunStandardTable list;
+    const auto followers = [&](std::int16_t number, const auto& self) -> void {
+        for (int a = 1; a <= arrived.NumberOfStandards; ++a)
+            if (after[static_cast<std::size_t>(a - 1)] == number) {
+                Append(list, arrived, a);
+                self(arrived.StandardNumbers[a], self);
+            }
+    };
+    followers(0, followers);
+    for (int i = 1; i <= own.NumberOfStandards; ++i)
+        if (kept(own.StandardNumbers[i])) {
+            Append(list, own, i);
+            followers(own.StandardNumbers[i], followers);
+        }
     return list;
 }
 
