@@ -30,7 +30,7 @@ namespace {
 // stored standard list, the empirical values. Gives the standards the
 // samples name; RunStandardList holds the file's list, named as the run
 // names them.
-RunStandardTable ReadFile(bool logGaps) {
+RunStandardTable ReadRunFileLists(bool logGaps) {
     DataGetMDBIndex(Files.RunFileName, logGaps);
     RunStandardTable sampled = RunStandardList;
     DataStandard(1);
@@ -39,11 +39,11 @@ RunStandardTable ReadFile(bool logGaps) {
     return sampled;
 }
 
-int Position(const RunStandardTable& list, std::int16_t number) {
+int ListPosition(const RunStandardTable& list, std::int16_t number) {
     return IPOS2(list.NumberOfStandards, number, list.StandardNumbers);
 }
 
-void Append(RunStandardTable& list, const RunStandardTable& from, int i) {
+void AppendListed(RunStandardTable& list, const RunStandardTable& from, int i) {
     if (list.NumberOfStandards >= MAXSTD) Fail("DataReadRunLists", "Too many standards in " + Files.RunFileName);
     const int n = ++list.NumberOfStandards;
     list.StandardNumbers[n] = from.StandardNumbers[i];
@@ -66,10 +66,10 @@ void Append(RunStandardTable& list, const RunStandardTable& from, int i) {
 // the standards database's index, as an open names it, or, when the index
 // lacks it, as the run names it: a read again that fails on it would stop
 // every command of an unattended run until the run is opened again.
-RunStandardTable Merged(const RunStandardTable& file, const RunStandardTable& sampled, const RunStandardTable* read,
-                        const RunStandardTable& own) {
-    const auto readHeld = [&](std::int16_t number) { return read && Position(*read, number) > 0; };
-    const auto kept = [&](std::int16_t number) { return Position(file, number) > 0 || !readHeld(number); };
+RunStandardTable MergedStandards(const RunStandardTable& file, const RunStandardTable& sampled,
+                                 const RunStandardTable* read, const RunStandardTable& own) {
+    const auto readHeld = [&](std::int16_t number) { return read && ListPosition(*read, number) > 0; };
+    const auto kept = [&](std::int16_t number) { return ListPosition(file, number) > 0 || !readHeld(number); };
     // What the file gained, each after the standard it follows there (0:
     // first), of those the list keeps.
     RunStandardTable arrived;
@@ -77,10 +77,10 @@ RunStandardTable Merged(const RunStandardTable& file, const RunStandardTable& sa
     std::int16_t previous = 0;
     for (int i = 1; i <= file.NumberOfStandards; ++i) {
         const std::int16_t number = file.StandardNumbers[i];
-        if (Position(own, number) > 0) {
+        if (ListPosition(own, number) > 0) {
             previous = number;
-        } else if (!readHeld(number) || Position(sampled, number) > 0) {
-            Append(arrived, file, i);
+        } else if (!readHeld(number) || ListPosition(sampled, number) > 0) {
+            AppendListed(arrived, file, i);
             after.push_back(previous);
             previous = number;
         }
@@ -91,14 +91,14 @@ RunStandardTable Merged(const RunStandardTable& file, const RunStandardTable& sa
     const auto followers = [&](std::int16_t number, const auto& self) -> void {
         for (int a = 1; a <= arrived.NumberOfStandards; ++a)
             if (after[static_cast<std::size_t>(a - 1)] == number) {
-                Append(list, arrived, a);
+                AppendListed(list, arrived, a);
                 self(arrived.StandardNumbers[a], self);
             }
     };
     followers(0, followers);
     for (int i = 1; i <= own.NumberOfStandards; ++i)
         if (kept(own.StandardNumbers[i])) {
-            Append(list, own, i);
+            AppendListed(list, own, i);
             followers(own.StandardNumbers[i], followers);
         }
     return list;
@@ -106,7 +106,7 @@ RunStandardTable Merged(const RunStandardTable& file, const RunStandardTable& sa
 
 // What the run's file gave as its standard list, told apart from a file
 // put under its name since.
-RunStandardListSource ReadFrom(const RunStandardTable& list) {
+RunStandardListSource StandardListSource(const RunStandardTable& list) {
     const std::optional<FileStamp> stamp = StampOfFile(Files.RunFileName);
     if (!stamp) return {};
     return {Files.RunFileName, stamp->Device, stamp->Inode, list};
@@ -117,17 +117,17 @@ RunStandardListSource ReadFrom(const RunStandardTable& list) {
 void ReadAgain(bool logGaps) {
     const RunStandardTable own = RunStandardList;
     const RunStandardListSource before = RunStandardListReadFrom;
-    const RunStandardTable sampled = ReadFile(logGaps);
+    const RunStandardTable sampled = ReadRunFileLists(logGaps);
     const RunStandardTable file = RunStandardList;
-    RunStandardListReadFrom = ReadFrom(file);
+    RunStandardListReadFrom = StandardListSource(file);
     const bool same = !before.File.empty() && before.File == RunStandardListReadFrom.File &&
                       before.Device == RunStandardListReadFrom.Device && before.Inode == RunStandardListReadFrom.Inode;
-    RunStandardList = Merged(file, sampled, same ? &before.List : nullptr, own);
+    RunStandardList = MergedStandards(file, sampled, same ? &before.List : nullptr, own);
 }
 
-void ReadOpen(bool logGaps) {
-    ReadFile(logGaps);
-    RunStandardListReadFrom = ReadFrom(RunStandardList);
+void ReadAtOpen(bool logGaps) {
+    ReadRunFileLists(logGaps);
+    RunStandardListReadFrom = StandardListSource(RunStandardList);
     DataLoadStandards();
 }
 
@@ -221,7 +221,7 @@ void Compare(KeptComparison& c, const Lists& kept, const Lists& fresh) {
 void DataReadRunLists() {
     RequireRunFile("DataReadRunLists");
     // Asked before the reads: a write made during them leaves another count.
-    ReadListsUnder(RunFileChangeCount(), ReadOpen);
+    ReadListsUnder(RunFileChangeCount(), ReadAtOpen);
 }
 
 std::uint64_t DataRunListsCurrent() {

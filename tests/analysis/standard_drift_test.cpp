@@ -450,7 +450,8 @@ TEST_F(AnalyzeRunTest, AnAnalysisTakesAnotherProgramsStandardListEditsAndKeepsTh
         const char* sql;
         std::vector<std::string> fresh;  // as an open gives the list
     } steps[] = {
-        {"INSERT INTO Standard (StandardNumber, StandardName) VALUES (103, 'O')", {"101 Quartz", "102 Iron", "103 Olivine"}},
+        {"INSERT INTO Standard (StandardNumber, StandardName) VALUES (103, 'O')",
+         {"101 Quartz", "102 Iron", "103 Olivine"}},
         {"DELETE FROM Standard WHERE StandardNumber = 103", {"101 Quartz", "102 Iron"}},
     };
     for (const auto& step : steps) {

@@ -359,7 +359,8 @@ TEST_F(RunStandardListTest, AFailedReadAgainLeavesTheListsAsTheyWere) {
     const RunStandardListSource from = RunStandardListReadFrom;
     test::PlainSqlite(Files.RunFileName)
         .Exec("INSERT INTO Standard (StandardNumber, StandardName) VALUES (33, 'Q');"
-              "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) VALUES (2, 1, 1, 7, 'Bad', '')");
+              "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) "
+              "VALUES (2, 1, 1, 7, 'Bad', '')");
     EXPECT_THROW(DataRunListsCurrent(), Abort);
     EXPECT_EQ(LastBox().title, "DataGetMDBIndex");
     EXPECT_TRUE(RunStandardList == held);
@@ -367,8 +368,9 @@ TEST_F(RunStandardListTest, AFailedReadAgainLeavesTheListsAsTheyWere) {
     EXPECT_TRUE(RunStandardListReadFrom == from);
     test::PlainSqlite(Files.RunFileName).Exec("DELETE FROM Sample WHERE RowOrder = 2");
     DataRunListsCurrent();
-    EXPECT_EQ(Listed(RunStandardList), (std::vector<std::string>{"12 Olivine / Olivine", "160 Diopside / Diopside",
-                                                                 "999 X / ", "33 Quartz / Quartz", "7 Rutile / Rutile"}));
+    EXPECT_EQ(Listed(RunStandardList),
+              (std::vector<std::string>{"12 Olivine / Olivine", "160 Diopside / Diopside", "999 X / ",
+                                        "33 Quartz / Quartz", "7 Rutile / Rutile"}));
 }
 
 // While the file is unchanged, the check under test compares the standard
