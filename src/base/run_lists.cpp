@@ -13,6 +13,7 @@ void InitStandard() {
     RunTimeGuard("InitStandard", [] {
         RunStandardList = RunStandardTable{};
         RunListsReadFrom = {};
+        RunStandardListReadFrom = {};
     });
 }
 

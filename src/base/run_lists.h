@@ -70,6 +70,24 @@ struct RunListsSource {
 
 inline RunListsSource RunListsReadFrom;
 
+// The run's standard list as its file gave it at the last reading of the
+// lists together (the standards its samples name, then the stored list,
+// named as the run names them). What the program added to or removed
+// from its own list since is told against it, so that a reading again takes
+// another program's edits of the stored list without losing the program's
+// unsaved ones. It tells nothing of another file (another name, or another
+// file put under the name: its device and inode), nor once the list was
+// emptied (InitStandard): the list is then the program's own.
+struct RunStandardListSource {
+    std::string File;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    RunStandardTable List;
+    friend bool operator==(const RunStandardListSource&, const RunStandardListSource&) = default;
+};
+
+inline RunStandardListSource RunStandardListReadFrom;
+
 // The standards of the standards database, in the order the database gives them.
 struct StandardIndexTable {
     Array1<std::int16_t, MAXINDEX> StandardIndexNumbers{};
@@ -108,7 +126,8 @@ inline CountingState Counting;
 // Empties the sample index of the open run (every row deleted, counts 0);
 // the lists are then no longer those RunListsReadFrom read.
 void InitSampleIndex();
-// Empties RunStandardList, as InitSampleIndex the index.
+// Empties RunStandardList, as InitSampleIndex the index, and forgets how
+// the file gave it (RunStandardListReadFrom).
 void InitStandard();
 // Empties StandardIndex.
 void InitStandardIndex();

@@ -165,7 +165,7 @@ void AddStdSave() {
 }
 
 void AddStdCancel() {
-    InitStandard();
+    // Put back, not emptied: how the file last gave the list still holds.
     RunStandardList = AddStd.Saved;
     AddStd.AddStdPendingCount = 0;
     AddStd.AddStdPendingNumbers.fill(0);

@@ -30,11 +30,15 @@ void DataOpenOldFile(const std::string& fileName) {
 
 void DataLoadStandards() {
     StandardGetMDBIndex();
-    auto& run = RunStandardList;
+    NameFromStandardIndex(RunStandardList, false);
+}
+
+void NameFromStandardIndex(RunStandardTable& run, bool keepMissing) {
     for (int i = 1; i <= run.NumberOfStandards; ++i) {
         const std::int16_t number = run.StandardNumbers[i];
         if (number <= 0) continue;
         const int p = IPOS2(MAXINDEX, number, StandardIndex.StandardIndexNumbers);
+        if (p == 0 && keepMissing) continue;
         if (p == 0)
             Fail("DataLoadStandards",
                  "Standard number " + Str(number) + " was not found in " + ProgramData.StandardDatabaseFile);

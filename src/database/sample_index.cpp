@@ -54,7 +54,9 @@ std::vector<int> ReadMDBIndex(const std::string& fileName) {
     static constexpr std::string_view title = kIndexTitle;
     std::vector<int> missing;
     InitSampleIndex();
-    InitStandard();
+    // Not InitStandard: how the open run's file last gave its list stays
+    // known through the reading of an index, also another run's.
+    RunStandardList = RunStandardTable{};
     FileInfoGetVersion(fileName, "TARVELIN");
 
     RunTimeGuard(title, [&] {

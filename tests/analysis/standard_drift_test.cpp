@@ -16,7 +16,10 @@
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/repeated_work.h"
+#include "database/add_standards.h"
 #include "database/engine.h"
+#include "database/plain_sqlite.h"
+#include "database/run_lists_kept.h"
 #include "database/run_fixture.h"
 #include "database/run_options.h"
 #include "database/samples.h"
@@ -422,6 +425,49 @@ TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNe
     EXPECT_EQ(op().boxes.back().text.rfind("Insufficient assigned standard percent on Fe channel in standard  101", 0),
               0u)
         << op().boxes.back().text;
+}
+
+std::vector<std::string> RunStandards() {
+    std::vector<std::string> out;
+    for (int i = 1; i <= RunStandardList.NumberOfStandards; ++i)
+        out.push_back(std::to_string(RunStandardList.StandardNumbers[i]) + " " + RunStandardList.StandardNames[i]);
+    return out;
+}
+
+// An analysis reads the run's lists again once the file changed: another
+// program's edits of the stored standard list are in the list it analyses
+// with, and a standard the program added and has not saved yet stays after
+// what a fresh open of the file gives.
+TEST_F(AnalyzeRunTest, AnAnalysisTakesAnotherProgramsStandardListEditsAndKeepsTheProgramsOwnAddition) {
+    test::MakeStandardDatabase(folder() + "MORE.MDB", {{101, "Quartz", {{"si", 46.74f}, {"o", 53.26f}}},
+                                                       {102, "Iron", {{"fe", 100}}},
+                                                       {103, "Olivine", {}},
+                                                       {104, "Albite", {}}});
+    ProgramData.StandardDatabaseFile = folder() + "MORE.MDB";
+    DataReadRunLists();
+    AddStdSaveStd(104);
+    const struct {
+        const char* sql;
+        std::vector<std::string> fresh;  // as an open gives the list
+    } steps[] = {
+        {"INSERT INTO Standard (StandardNumber, StandardName) VALUES (103, 'O')",
+         {"101 Quartz", "102 Iron", "103 Olivine"}},
+        {"DELETE FROM Standard WHERE StandardNumber = 103", {"101 Quartz", "102 Iron"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.sql);
+        ASSERT_TRUE(test::PlainSqlite(Files.RunFileName).Exec(step.sql));
+        ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        std::vector<std::string> expected = step.fresh;
+        expected.push_back("104 Albite");
+        EXPECT_EQ(RunStandards(), expected);
+        const RunStandardTable own = RunStandardList;
+        const RunStandardListSource from = RunStandardListReadFrom;
+        DataReadRunLists();
+        EXPECT_EQ(RunStandards(), step.fresh);
+        RunStandardList = own;
+        RunStandardListReadFrom = from;
+    }
 }
 
 }  // namespace

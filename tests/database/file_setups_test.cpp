@@ -10,6 +10,7 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/file_setups.h"
+#include "database/run_lists_kept.h"
 #include "database/samples.h"
 #include "plain_sqlite.h"
 #include "run_fixture.h"
@@ -197,6 +198,15 @@ TEST_F(FileSetupsTest, TheStandardListKeepsNumberOrderAfterACopy) {
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(RunStandardList.StandardNumbers[i], expected[i - 1]) << i;
     EXPECT_EQ(RunStandardList.StandardNames[1], "Listed low");
     EXPECT_EQ(RunStandardList.StandardNames[5], "Listed high");
+    // Read again at the next command, also after another program added a
+    // stored standard: the order holds, the new one placed after the one it
+    // follows in the file (the copy stored 12 last).
+    test::PlainSqlite(current_).Exec("INSERT INTO Standard (StandardNumber, StandardName) VALUES (9, 'Stored')");
+    DataRunListsCurrent();
+    const std::int16_t again[] = {3, 12, 9, 14, 16, 20};
+    ASSERT_EQ(RunStandardList.NumberOfStandards, 6);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(RunStandardList.StandardNumbers[i], again[i - 1]) << i;
+    EXPECT_EQ(RunStandardList.StandardNames[1], "Listed low");
 }
 
 // Each copied standard is a save of its own: one the open run refuses is

@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_fixture.h"
 #include "base/errors.h"
 #include "base/empirical_values.h"
 #include "base/log.h"
+#include "database/add_standards.h"
 #include "database/run_lists_kept.h"
+#include "database/run_tables.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "plain_sqlite.h"
 #include "support/kept_checks.h"
 #include "run_fixture.h"
@@ -193,6 +197,206 @@ TEST_F(SampleIndexTest, KeptListsAreComparedWithTheFileWhileItIsUnchanged) {
     InitSampleIndex();
     DataRunListsCurrent();
     EXPECT_EQ(SampleIndex.SampleNames[1], "Garnet");
+}
+
+// The run's standard list read as an open reads it, the program's own
+// list, its sources and the file put back afterwards as they were.
+RunStandardTable FreshOpenList() {
+    const RunStandardTable own = RunStandardList;
+    const RunStandardListSource ownFrom = RunStandardListReadFrom;
+    const RunListsSource from = RunListsReadFrom;
+    DataReadRunLists();
+    const RunStandardTable fresh = RunStandardList;
+    RunStandardList = own;
+    RunStandardListReadFrom = ownFrom;
+    RunListsReadFrom = from;
+    return fresh;
+}
+
+std::vector<std::string> Listed(const RunStandardTable& list) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= list.NumberOfStandards; ++i)
+        out.push_back(std::to_string(list.StandardNumbers[i]) + " " + list.StandardNames[i] + " / " +
+                      list.StandardDescriptions[i]);
+    return out;
+}
+
+class RunStandardListTest : public SampleIndexTest {
+protected:
+    void SetUp() override {
+        SampleIndexTest::SetUp();
+        // Named otherwise in the standards database than in the run: a
+        // list named from the run shows.
+        test::MakeStandardDatabase(folder() + "STANDARD.MDB", {{7, "Rutile", {}},
+                                                                {12, "Olivine", {}},
+                                                                {33, "Quartz", {}},
+                                                                {52, "Albite", {}},
+                                                                {160, "Diopside", {}}});
+        ProgramData.StandardDatabaseFile = folder() + "STANDARD.MDB";
+        AddSample(1, 12, 1, 1, "Olivine as run");
+        AddRow("Standard", {{"StandardNumber", 160}, {"StandardName", "Diopside as run"}});
+        DataReadRunLists();
+    }
+    static std::vector<std::string> Stored() {
+        return test::PlainSqlite(Files.RunFileName).Rows("SELECT StandardNumber, StandardName FROM Standard");
+    }
+};
+
+// Another program's edits of the run's standard list and samples, one after
+// another, while the program holds a standard it added and has not saved:
+// after each, the list is the one a fresh open of the file gives with the
+// program's addition after it.
+TEST_F(RunStandardListTest, TheListFollowsAnotherProgramsEditsAndKeepsTheProgramsUnsavedAddition) {
+    ASSERT_EQ(Listed(RunStandardList), (std::vector<std::string>{"12 Olivine / Olivine", "160 Diopside / Diopside"}));
+    AddStdSaveStd(7);  // the program's own, stored with the run's next save
+    struct Step {
+        const char* what;
+        std::string sql;
+        std::vector<std::string> list;
+    };
+    const Step steps[] = {
+        {"a standard added to the stored list", "INSERT INTO Standard (StandardNumber, StandardName) VALUES (33, 'Q')",
+         {"12 Olivine / Olivine", "160 Diopside / Diopside", "33 Quartz / Quartz", "7 Rutile / Rutile"}},
+        {"a standard removed from the stored list", "DELETE FROM Standard WHERE StandardNumber = 160",
+         {"12 Olivine / Olivine", "33 Quartz / Quartz", "7 Rutile / Rutile"}},
+        {"a standard sample added",
+         "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) VALUES (2, 52, 1, 1, 'Ab', '')",
+         {"12 Olivine / Olivine", "52 Albite / Albite", "33 Quartz / Quartz", "7 Rutile / Rutile"}},
+        {"the stored list emptied", "DELETE FROM Standard",
+         {"12 Olivine / Olivine", "52 Albite / Albite", "7 Rutile / Rutile"}},
+        {"the program's addition stored by the other program too",
+         "INSERT INTO Standard (StandardNumber, StandardName) VALUES (7, 'R')",
+         {"12 Olivine / Olivine", "52 Albite / Albite", "7 Rutile / Rutile"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        {
+            test::PlainSqlite other(Files.RunFileName);
+            ASSERT_TRUE(other.Exec(step.sql)) << other.error;
+        }
+        DataRunListsCurrent();
+        EXPECT_EQ(Listed(RunStandardList), step.list);
+        RunStandardTable expected = FreshOpenList();
+        if (IPOS2(expected.NumberOfStandards, std::int16_t{7}, expected.StandardNumbers) == 0) {
+            const int n = ++expected.NumberOfStandards;
+            expected.StandardNumbers[n] = 7;
+            expected.StandardNames[n] = "Rutile";
+            expected.StandardDescriptions[n] = "Rutile";
+        }
+        EXPECT_TRUE(RunStandardList == expected) << ::testing::PrintToString(Listed(expected));
+        // Unchanged since: kept, and as the check under test finds it.
+        const RunStandardTable kept = RunStandardList;
+        DataRunListsCurrent();
+        EXPECT_TRUE(RunStandardList == kept);
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// A standard another program removes from the stored list while the
+// program removed another in memory: both stay removed, and one the
+// program added and the other program removed again is gone.
+TEST_F(RunStandardListTest, RemovalsOnEitherSideAreKept) {
+    AddRow("Standard", {{"StandardNumber", 33}, {"StandardName", "Q"}});
+    AddRow("Standard", {{"StandardNumber", 52}, {"StandardName", "A"}});
+    DataRunListsCurrent();
+    ASSERT_EQ(RunStandardList.NumberOfStandards, 4);
+    // The program drops 33 from its own list (as the Add Standards window does).
+    AddStdLoad();
+    AddStd.CurrentIndex = 2;
+    ASSERT_EQ(AddStd.Current[2].Number, 33);
+    op().answers = {MsgBoxAnswer::Ok};
+    AddStdRemove();
+    test::PlainSqlite(Files.RunFileName).Exec("DELETE FROM Standard WHERE StandardNumber = 52");
+    DataRunListsCurrent();
+    EXPECT_EQ(Listed(RunStandardList), (std::vector<std::string>{"12 Olivine / Olivine", "160 Diopside / Diopside"}));
+    // A standard its samples name stays, as an open lists it.
+    test::PlainSqlite(Files.RunFileName).Exec("DELETE FROM Standard");
+    DataRunListsCurrent();
+    EXPECT_EQ(Listed(RunStandardList), (std::vector<std::string>{"12 Olivine / Olivine"}));
+}
+
+// The program's addition is stored by its next save; a refused save stores
+// nothing and leaves the program's list as it was, still its own to store.
+TEST_F(RunStandardListTest, TheProgramsAdditionIsStoredByItsNextSaveAndARefusalKeepsIt) {
+    AddStdSaveStd(7);
+    test::PlainSqlite(Files.RunFileName).Exec("INSERT INTO Standard (StandardNumber, StandardName) VALUES (33, 'Q')");
+    DataRunListsCurrent();
+    const RunStandardTable held = RunStandardList;
+    ASSERT_EQ(held.NumberOfStandards, 4);
+
+    test::PlainSqlite(Files.RunFileName)
+        .Exec("CREATE TRIGGER refuse BEFORE INSERT ON Standard BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const std::string refused = test::PlainSqlite(Files.RunFileName).Dump();
+    op().answers = {MsgBoxAnswer::Yes};  // keep the standards not yet acquired
+    EXPECT_THROW(DataReplaceSamples({}, {DataStandardWrite()}), Abort);
+    EXPECT_EQ(LastBox().title, "DataStandard");
+    EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), refused);
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    EXPECT_TRUE(RunStandardList == held);
+    DataRunListsCurrent();
+    EXPECT_TRUE(RunStandardList == held);
+
+    test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
+    op().answers = {MsgBoxAnswer::Yes};
+    DataReplaceSamples({}, {DataStandardWrite()});
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"12|Olivine", "160|Diopside", "33|Quartz", "7|Rutile"}));
+    DataRunListsCurrent();
+    EXPECT_TRUE(RunStandardList == held);
+    EXPECT_TRUE(FreshOpenList() == held);
+}
+
+// A standard new to the program that the standards database lacks is
+// listed as the run names it; a read again that fails leaves every list as
+// it was, and reads again at the next use.
+TEST_F(RunStandardListTest, AFailedReadAgainLeavesTheListsAsTheyWere) {
+    AddStdSaveStd(7);
+    test::PlainSqlite(Files.RunFileName).Exec("INSERT INTO Standard (StandardNumber, StandardName) VALUES (999, 'X')");
+    DataRunListsCurrent();
+    EXPECT_EQ(Listed(RunStandardList), (std::vector<std::string>{"12 Olivine / Olivine", "160 Diopside / Diopside",
+                                                                 "999 X / ", "7 Rutile / Rutile"}));
+    const RunStandardTable held = RunStandardList;
+    const SampleIndexTable index = SampleIndex;
+    const RunStandardListSource from = RunStandardListReadFrom;
+    test::PlainSqlite(Files.RunFileName)
+        .Exec("INSERT INTO Standard (StandardNumber, StandardName) VALUES (33, 'Q');"
+              "INSERT INTO Sample (RowOrder, Numbers, Sets, Types, Names, Descriptions) "
+              "VALUES (2, 1, 1, 7, 'Bad', '')");
+    EXPECT_THROW(DataRunListsCurrent(), Abort);
+    EXPECT_EQ(LastBox().title, "DataGetMDBIndex");
+    EXPECT_TRUE(RunStandardList == held);
+    EXPECT_TRUE(SampleIndex == index);
+    EXPECT_TRUE(RunStandardListReadFrom == from);
+    test::PlainSqlite(Files.RunFileName).Exec("DELETE FROM Sample WHERE RowOrder = 2");
+    DataRunListsCurrent();
+    EXPECT_EQ(Listed(RunStandardList),
+              (std::vector<std::string>{"12 Olivine / Olivine", "160 Diopside / Diopside", "999 X / ",
+                                        "33 Quartz / Quartz", "7 Rutile / Rutile"}));
+}
+
+// While the file is unchanged, the check under test compares the standard
+// list, and how the file gave it, with a fresh read merged the same way.
+TEST_F(RunStandardListTest, TheKeptStandardListIsComparedWithTheFile) {
+    const struct {
+        const char* field;
+        void (*spoil)();
+    } cases[] = {
+        {"RunStandardListReadFrom.List.NumberOfStandards", [] { RunStandardListReadFrom.List.NumberOfStandards = 1; }},
+        {"RunStandardList.StandardNumbers", [] { RunStandardList.StandardNumbers[1] = 7; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        DataReadRunLists();
+        c.spoil();
+        std::vector<std::string> differences;
+        {
+            const test::KeptDifferencesCaught caught;
+            DataRunListsCurrent();
+            differences = caught.Differences();
+        }
+        std::string all;
+        for (const std::string& d : differences) all += d + "\n";
+        EXPECT_NE(all.find(c.field), std::string::npos) << all;
+    }
 }
 
 TEST_F(SampleIndexTest, TheLastLineNumberIsTheHighestOtherThanZero) {

@@ -132,6 +132,7 @@ void ResetProgramGlobals() {
     // of a file an earlier test left named (and its temporary folder gone).
     Files.RunFileName.clear();
     RunListsReadFrom = {};
+    RunStandardListReadFrom = {};
     Settings = {};
     AddStd = {};
     AutomationPoint = {};
