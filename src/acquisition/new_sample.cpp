@@ -614,13 +614,15 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         if (type == 0) {
             DataMAN(1, NewSample.NewWorkingSample);
             NewLoad(NewSample.NewWorkingSample);
-            const std::int16_t standards = RunStandardList.NumberOfStandards;
+            // Whole: a file setup in the dialog may re-sort the list as well
+            // as add to it.
+            const RunStandardTable standards = RunStandardList;
             const std::int16_t samples = SampleIndex.NumberOfSamples;
             ElementEditor.GetElmMode = 0;
             // A cancelled dialog never makes the sample, whatever a file
             // setup loaded meanwhile.
             if (!ShowChooser("FormNEW", "New Sample window", "NewMakeNewSample")) {
-                if (SampleIndex.NumberOfSamples == samples) RunStandardList.NumberOfStandards = standards;
+                if (SampleIndex.NumberOfSamples == samples) RunStandardList = standards;
                 throw Abort{};
             }
         }

@@ -370,6 +370,7 @@ TEST_F(FileSetupTest, AFileSetupNeverWritesTheOtherRunAndCancelPutsTheOpenRunBac
     RunOptions.AutomateNewSampleBasisFlag = 2;
     Settings.AutoAnalyzeFlag = true;
     DataRun(2);
+    const RunStandardTable listed = RunStandardList;
     // The browser picks the other run's unknown, then the dialog is cancelled.
     Script("FormSETUPRUN", [] {
         SetupRunLoad();
@@ -391,6 +392,10 @@ TEST_F(FileSetupTest, AFileSetupNeverWritesTheOtherRunAndCancelPutsTheOpenRunBac
     EXPECT_FALSE(RunOptions.UseInterfFlag) << "the other run's options are not left in the open run";
     EXPECT_EQ(Rows("Current"), currentRows);
     EXPECT_EQ(Rows("Run"), runRows);
+    // The names are the standards database's again once the run's tables are
+    // put back; the numbers and their order are the list's own.
+    EXPECT_EQ(RunStandardList.NumberOfStandards, listed.NumberOfStandards);
+    EXPECT_EQ(RunStandardList.StandardNumbers, listed.StandardNumbers) << "the run's standards and their order";
     DataRun(1);
     EXPECT_FALSE(RunOptions.UseInterfFlag);
     EXPECT_EQ(SampleIndex.NumberOfSamples, 4);
