@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "database/run_tables.h"
 #include "database/sample_rows.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 
@@ -149,16 +150,15 @@ void AddStdRemove() {
 }
 
 void AddStdSave() {
-    const RunStandardTable before = RunStandardList;
-    try {
+    {
+        // The scope holds the run's standard list: a refused write puts it
+        // back as the file holds it.
+        const SaveScope scope;
         for (int i = 1; i <= AddStd.AddStdPendingCount; ++i)
             if (AddStd.AddStdPendingNumbers[i] != 0) AddStdSaveStd(AddStd.AddStdPendingNumbers[i]);
         // Kept in the run at once, so that standards acquired next are
         // never left without their list when the program stops.
         if (!Files.RunFileName.empty()) DataStandard(3);
-    } catch (const Abort&) {
-        RunStandardList = before;
-        throw;
     }
     AddStd.AddStdPendingCount = 0;
     AddStd.AddStdPendingNumbers.fill(0);

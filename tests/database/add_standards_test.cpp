@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "database/add_standards.h"
 #include "database/run_tables.h"
+#include "plain_sqlite.h"
 #include "run_fixture.h"
 
 namespace tarvelin {
@@ -148,6 +149,24 @@ TEST_F(AddStandardsTest, TheListIsInTheRunAfterOk) {
     DataStandard(1);
     EXPECT_EQ(RunList(), (std::vector<int>{2, 5, 6}));
     EXPECT_EQ(RunStandardList.StandardNames[3], "Std6");
+}
+
+TEST_F(AddStandardsTest, ARefusedOkLeavesTheListAsTheFileHoldsItAndTheAdditionsPending) {
+    StartWith({2, 7});
+    DataStandard(3);
+    const RunStandardTable stored = RunStandardList;
+    Select({5, 6});
+    AddStdAdd();
+    test::PlainSqlite(Files.RunFileName)
+        .Exec("CREATE TRIGGER refuse BEFORE INSERT ON Standard BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    EXPECT_THROW(AddStdSave(), Abort);
+    EXPECT_EQ(RunStandardList, stored) << "the program's list is the file's";
+    EXPECT_EQ(AddStd.AddStdPendingCount, 2) << "the additions wait for the next OK";
+    test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
+    AddStdSave();
+    RunStandardList = {};
+    DataStandard(1);
+    EXPECT_EQ(RunList(), (std::vector<int>{2, 7, 5, 6}));
 }
 
 TEST_F(AddStandardsTest, SavingOneStandardRefusesUnknownNumbersAndAFullList) {
