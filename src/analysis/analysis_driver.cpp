@@ -111,7 +111,7 @@ void AnalysisDriverCalculate(AnalysisContext& context, SampleRecord& sample, Sam
         // Events run at every line, once: a line calculated lets them run
         // with its progress step.
         if (!s.Status[j]) {
-            MiscDoEvents(1);
+            WalkDoEvents();
             continue;
         }
         StatusFormStep(kStatus, "Calculating Line " + Str(static_cast<int>(s.Number[j])) + " (" + Str(j) + " of " +
@@ -363,9 +363,9 @@ void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, Sample
     const SampleRecord& s = sample;
     ClearReportedBasisTables(context.LineResults);
     AnalyzeTypeResults(0, a, context.LineResults, s);
-    MiscDoEvents(1);
+    WalkDoEvents();
     AnalyzeTypeResults(1, a, context.LineResults, s);
-    MiscDoEvents(1);
+    WalkDoEvents();
     if (s.DisplayAsOxideFlags) TypeBasis(ConvertMode::Oxide, context, s);
     if (s.AtomicPercentFlags) TypeBasis(ConvertMode::Atomic, context, s);
     if (s.FormulaElementFlags) TypeBasis(ConvertMode::Formula, context, s);
@@ -441,11 +441,17 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     // And read the run's file through one connection.
     const RunReadBatch reading;
     LeftOutSamples left;
+    WalkEventPace events;
+    // The busy pointer for the whole walk: each read of the run would
+    // otherwise put it up and take it down again, a window system's round
+    // trip each time.
+    const Hourglass busy;
     // The k-ratio and spreadsheet commands hand on the sample loaded last:
     // not when the batch has not analysed it.
     bool lastAnalysed = true;
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
+        events.NextItem();
         lastAnalysed = false;
         {
             AnalysisPhaseTimer timer(AnalysisPhase::Loading);

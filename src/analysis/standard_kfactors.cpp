@@ -225,7 +225,7 @@ const SampleRecord* CalculateStandards(AnalysisRecord& a, const SampleRecord& s,
             if (position == 0) Fail(title, NotInRun("Standard number ", number, i, s));
             calculate(position, number);
         }
-        MiscDoEvents(1);
+        WalkDoEvents();
     }
 
     if (Flags.DebugMode) IOWriteLog("Calculating assigned MAN standard K-factors...");
@@ -243,7 +243,7 @@ const SampleRecord* CalculateStandards(AnalysisRecord& a, const SampleRecord& s,
                                 "and acquire data for it.");
             calculate(position, number);
         }
-        MiscDoEvents(1);
+        WalkDoEvents();
     }
     return last;
 }

@@ -26,7 +26,7 @@ bool StatusFormCancelled(ProgressWindow window) { return StatusCancelFlagOf(wind
 
 void StatusFormStep(ProgressWindow window, std::string_view text) {
     StatusFormLabel(window, text);
-    MiscDoEvents(1);
+    WalkDoEvents();
     StatusFormStopIfCancelled(window);
 }
 

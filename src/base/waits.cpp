@@ -78,6 +78,29 @@ void MiscDelay2(std::int32_t passes) {
     });
 }
 
+namespace {
+WalkEventPace* walkPaceInForce = nullptr;
+}  // namespace
+
+WalkEventPace::WalkEventPace() : previous_(walkPaceInForce) { walkPaceInForce = this; }
+
+WalkEventPace::~WalkEventPace() { walkPaceInForce = previous_; }
+
+bool WalkEventPace::Due() {
+    const std::int64_t now = Clock().Milliseconds();
+    // A clock set back (a test's) counts as due rather than holding the
+    // events for as long as it went back.
+    if (!itemStarted_ && now >= lastMs_ && now - lastMs_ < kIntervalMs) return false;
+    itemStarted_ = false;
+    lastMs_ = now;
+    return true;
+}
+
+void WalkDoEvents() {
+    if (walkPaceInForce && !walkPaceInForce->Due()) return;
+    MiscDoEvents(1);
+}
+
 void MiscDoEvents(std::int16_t passes) {
     RunTimeGuard("MiscDoEvents", [&] {
         for (std::int16_t i = 0; i < passes; ++i) PumpEvents();

@@ -47,4 +47,33 @@ void MiscDelay2(std::int32_t passes);
 // or a stop that must run whole: a close under it waits for it to return).
 void MiscDoEvents(std::int16_t passes);
 
+// A walk over many items (an analysis of a thousand samples) lets events
+// run a score of times an item, at each line and printout; under a window
+// system each pass costs more than the item's own work. While a pace is in
+// force, the walk's passes (WalkDoEvents) run at the first of each item and
+// then at most every kIntervalMs of the program's clock, which answers a
+// click well within a tenth of a second. The walk's own stop looks (its
+// cancel flag) are made at every step as before: only the events wait.
+class WalkEventPace {
+public:
+    static constexpr std::int64_t kIntervalMs = 20;
+    WalkEventPace();
+    ~WalkEventPace();
+    WalkEventPace(const WalkEventPace&) = delete;
+    WalkEventPace& operator=(const WalkEventPace&) = delete;
+
+    // The next item: its first pass runs whatever the clock says.
+    void NextItem() { itemStarted_ = true; }
+    // Whether a pass is due now; counts it as run when it is.
+    bool Due();
+
+private:
+    WalkEventPace* previous_;
+    bool itemStarted_ = true;
+    std::int64_t lastMs_ = 0;
+};
+
+// One pass of a walk's events: MiscDoEvents(1), at the pace in force.
+void WalkDoEvents();
+
 }  // namespace tarvelin

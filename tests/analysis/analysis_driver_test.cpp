@@ -423,6 +423,42 @@ TEST_F(AnalysisRunTest, CancelDuringACalculationStopsWithoutAMessageAndAllowsThe
     EXPECT_EQ(results.size(), 2u);
 }
 
+TEST_F(AnalysisRunTest, ABatchHoldsTheBusyPointerOnceAndLetsEventsRunAtEachSampleOnAStillClock) {
+    BuildRun();
+    Select(unknownRows);
+    ASSERT_GE(unknownRows.size(), 2u);
+    pumpStepMs = 0;  // events are owed to each sample, whatever the clock
+    int passes = 0;
+    int passesNotBusy = 0;
+    std::map<int, int> passesPerSample;
+    int analysing = 0;
+    op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
+        if (text.rfind("Calculating Line", 0) == 0) analysing = static_cast<int>(results.size()) + 1;
+    };
+    onPump = [&] {
+        ++passes;
+        if (op().hourglassDepth <= 0) ++passesNotBusy;
+        if (analysing > 0) ++passesPerSample[analysing];
+    };
+    Analyze();
+    EXPECT_EQ(results.size(), unknownRows.size());
+    EXPECT_EQ(passesNotBusy, 0) << "the busy pointer stays up between the reads of the walk";
+    for (int k = 1; k <= static_cast<int>(unknownRows.size()); ++k) {
+        EXPECT_GE(passesPerSample[k], 1) << "sample " << k << " lets events run";
+        EXPECT_LE(passesPerSample[k], 2) << "sample " << k << ": once, and at the end of the walk";
+    }
+    EXPECT_EQ(op().hourglassDepth, 0);
+
+    // An event of the first sample's pass that cancels ends the walk there.
+    results.clear();
+    onPump = [] { StatusFormCancel(ProgressWindow::AnalysisStatus); };
+    EXPECT_THROW(Analyze(), Abort);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(op().hourglassDepth, 0);
+    onPump = nullptr;
+    op().onProgressLabel = nullptr;
+}
+
 TEST_F(AnalysisRunTest, ASecondAnalysisFromTheEventsOfTheFirstIsRefusedAndLeavesItsSampleAlone) {
     BuildRun();
     auto other = std::make_unique<SampleRecord>();

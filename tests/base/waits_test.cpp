@@ -172,5 +172,45 @@ TEST_F(WaitsTest, DoEventsPumpsEvenWhenAborting) {
     EXPECT_EQ(passes, 9);
 }
 
+TEST_F(WaitsTest, AWalksEventsRunAtTheFirstPassOfEachItemAndThenOncePerInterval) {
+    pumpStepMs = 0;  // the clock moves only as each case moves it
+    struct Step {
+        const char* what;
+        std::int64_t advanceMs;  // before the pass
+        bool nextItem;
+        int passesAfter;
+    };
+    const Step steps[] = {
+        {"the walk's first pass", 0, false, 1},
+        {"again at once", 0, false, 1},
+        {"just under the interval", WalkEventPace::kIntervalMs - 1, false, 1},
+        {"the interval reached", 1, false, 2},
+        {"a next item at the same moment", 0, true, 3},
+        {"its second pass at that moment", 0, false, 3},
+        {"a clock set back", -500, false, 4},
+        {"a clock set back is a new start", 0, false, 4},
+    };
+    {
+        WalkEventPace pace;
+        for (const Step& step : steps) {
+            clock().Advance(step.advanceMs);
+            if (step.nextItem) pace.NextItem();
+            WalkDoEvents();
+            EXPECT_EQ(passes, step.passesAfter) << step.what;
+        }
+        {
+            // A walk inside a walk paces its own passes, and the outer pace
+            // is in force again once it ends.
+            WalkEventPace inner;
+            WalkDoEvents();
+            EXPECT_EQ(passes, 5) << "the inner walk's first pass";
+        }
+        WalkDoEvents();
+        EXPECT_EQ(passes, 5) << "the outer walk within its interval";
+    }
+    for (int i = 0; i < 3; ++i) WalkDoEvents();
+    EXPECT_EQ(passes, 8) << "outside a walk every pass runs";
+}
+
 }  // namespace
 }  // namespace tarvelin
