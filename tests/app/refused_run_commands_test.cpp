@@ -83,25 +83,6 @@ protected:
         ASSERT_TRUE(
             test::PlainSqlite(file).Exec("DROP TRIGGER refuseAdd; DROP TRIGGER refuseEdit; DROP TRIGGER refuseDrop"));
     }
-    // A pure iron standard added to the run as another command adds it.
-    static void AddIronStandard() {
-        SampleRecord s;
-        InitSample(s);
-        s.Numbers = 26;
-        s.Names = "added under the box";
-        s.TakeOffs = 40;
-        s.KiloVolts = 15;
-        s.BeamCurrents = 30;
-        s.Symbol[1] = "Fe";
-        s.Xray[1] = "ka";
-        s.Motor[1] = 2;
-        s.Crystal[1] = "LIF";
-        s.NumCat[1] = 1;
-        s.Order[1] = 1;
-        s.AnalyzedChannelCount = s.ChannelCount = 1;
-        DataMakeNewSample(1, s);
-        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, s);
-    }
     // The run options as the file holds them, the program's put back.
     template <class F>
     static auto FromFile(F get) {
@@ -246,7 +227,7 @@ TEST_F(RefusedRunCommands, EachCommandRefusedAtEachTableLeavesFileAndProgramAsTh
                 if (Transactions.TransactionPendingFlag != 0 || Workspace::Pending() || OperatorHeld())
                     shownInside.push_back(b.title + ": " + b.text);
                 if (b.text.rfind("locked", 0) != 0 || std::exchange(added, true)) return;
-                EntryPoint("SecondWriter", [] { AddIronStandard(); });
+                EntryPoint("SecondWriter", [] { test::StoreIronStandard("added under the box"); });
             };
             EXPECT_THROW(c.run(), Refusal);
             op().onBox = nullptr;

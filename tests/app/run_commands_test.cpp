@@ -58,22 +58,7 @@ protected:
         const std::string run = NewRun(name);
         if (ized != 0) RunOptions.IZED = ized;
         DataRun(2);
-        SampleRecord s;
-        InitSample(s);
-        s.Numbers = 26;
-        s.Names = "Fe metal";
-        s.TakeOffs = 40;
-        s.KiloVolts = 15;
-        s.BeamCurrents = 30;
-        s.Symbol[1] = "Fe";
-        s.Xray[1] = "ka";
-        s.Motor[1] = 2;
-        s.Crystal[1] = "LIF";
-        s.NumCat[1] = 1;
-        s.Order[1] = 1;
-        s.AnalyzedChannelCount = s.ChannelCount = 1;
-        DataMakeNewSample(1, s);
-        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, s);
+        test::StoreIronStandard("Fe metal");
         CloseRun();
         return run;
     }

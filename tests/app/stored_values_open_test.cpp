@@ -70,22 +70,7 @@ protected:
         op().fileInfoAnswers.push_back({});
         TarvFormOpenNewFile();
         // A sample whose channel has its current parameters stored.
-        SampleRecord s;
-        InitSample(s);
-        s.Numbers = 26;
-        s.Names = "Fe metal";
-        s.TakeOffs = 40;
-        s.KiloVolts = 15;
-        s.BeamCurrents = 30;
-        s.Symbol[1] = "Fe";
-        s.Xray[1] = "ka";
-        s.Motor[1] = 2;
-        s.Crystal[1] = "LIF";
-        s.NumCat[1] = 1;
-        s.Order[1] = 1;
-        s.AnalyzedChannelCount = s.ChannelCount = 1;
-        DataMakeNewSample(1, s);
-        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, s);
+        SampleRecord s = test::StoreIronStandard("Fe metal");
         CurrentParameters.CurOnCountTime[1] = 12.5f;
         DataCurrent(2, s);
         // A run's own default voltage, which must not outlive it.

@@ -22,6 +22,7 @@
 #include "database/empirical_factors.h"
 #include "database/file_info.h"
 #include "database/run_tables.h"
+#include "database/samples.h"
 #include "database/transactions.h"
 #include "instrument/demo/demo.h"
 #include "instrument/realtime.h"
@@ -101,5 +102,28 @@ private:
     // The mode the Analyze window's editor buttons leave behind.
     Restore<ElementEditorState> editor_{ElementEditor};
 };
+
+// Stores in the open run a pure iron standard (number 26) named `name`,
+// its one channel Fe ka on spectrometer 2 (LIF), at 15 kV, 40 degrees and
+// 30 nA; gives the sample as stored.
+inline SampleRecord StoreIronStandard(const std::string& name) {
+    SampleRecord s;
+    InitSample(s);
+    s.Numbers = 26;
+    s.Names = name;
+    s.TakeOffs = 40;
+    s.KiloVolts = 15;
+    s.BeamCurrents = 30;
+    s.Symbol[1] = "Fe";
+    s.Xray[1] = "ka";
+    s.Motor[1] = 2;
+    s.Crystal[1] = "LIF";
+    s.NumCat[1] = 1;
+    s.Order[1] = 1;
+    s.AnalyzedChannelCount = s.ChannelCount = 1;
+    DataMakeNewSample(1, s);
+    DataReplaceAddSample(2, SampleIndex.NumberOfSamples, s);
+    return s;
+}
 
 }  // namespace tarvelin::test
