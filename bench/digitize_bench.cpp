@@ -23,7 +23,7 @@
 #include "base/settings.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
-#include "instrument/demo/demo.h"
+#include "simulated_stage.h"
 #include "position_view.h"
 #include "positions/digitize.h"
 #include "positions/position_lists.h"
@@ -35,21 +35,7 @@ using namespace tarvelin;
 
 void Stage() {
     SetOperator(std::make_unique<bench::SilentOperator>());
-    Settings.InterfaceType = 0;
-    Settings.NumberOfTunableSpecs = 0;
-    Settings.NumberOfStageMotors = 3;
-    Settings.XMotor = 1;
-    Settings.YMotor = 2;
-    Settings.ZMotor = 3;
-    Settings.WMotor = 4;
-    for (int m = 1; m <= 4; ++m) {
-        Tables.MotLoLimit[m] = -1e6f;
-        Tables.MotHiLimit[m] = 1e6f;
-        Tables.MotUnitsToAngstromMicron[m] = 1;
-        Tables.MotorTolerances[m] = 0.002f;
-    }
-    Flags.RealTimeMode = true;
-    DemoInitInterface();
+    bench::WideSimulatedStage();
 }
 
 void BM_CountThinPolygonRaster(benchmark::State& state) {

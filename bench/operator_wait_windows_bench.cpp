@@ -66,7 +66,7 @@
 #include "base/windows/qt_operator.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
-#include "instrument/demo/demo.h"
+#include "simulated_stage.h"
 #include "position_view.h"
 #include "positions/digitize.h"
 #include "positions/position_lists.h"
@@ -466,25 +466,6 @@ BENCHMARK(BM_PlotSelectAllShippedWindows)->Iterations(1)->Unit(benchmark::kMilli
 
 // ---------------------------------------------------------------- Digitize
 
-// The simulated stage of four motors, each with a wide travel.
-void Stage() {
-    Settings.InterfaceType = 0;
-    Settings.NumberOfTunableSpecs = 0;
-    Settings.NumberOfStageMotors = 3;
-    Settings.XMotor = 1;
-    Settings.YMotor = 2;
-    Settings.ZMotor = 3;
-    Settings.WMotor = 4;
-    for (int m = 1; m <= 4; ++m) {
-        Tables.MotLoLimit[m] = -1e6f;
-        Tables.MotHiLimit[m] = 1e6f;
-        Tables.MotUnitsToAngstromMicron[m] = 1;
-        Tables.MotorTolerances[m] = 0.002f;
-    }
-    Flags.RealTimeMode = true;
-    DemoInitInterface();
-}
-
 // No run open, as the File menu's Close leaves it: the grid is the position
 // file's work, and the stage set here is not the one a run was measured on.
 void CloseRun() {
@@ -495,7 +476,7 @@ void CloseRun() {
 
 // A position file with one empty unknown sample, on that stage.
 std::unique_ptr<QTemporaryDir> PositionFile() {
-    Stage();
+    bench::WideSimulatedStage();
     auto dir = bench::BenchFolder(false);
     Files.PositionDatabaseFile = dir->path().toStdString() + "/POSITION.MDB";
     PositionOpenNewFile();
@@ -545,7 +526,7 @@ void BM_Digitize5041PointsAutomateWindow(benchmark::State& state) {
     automate.AutomateLoad();
     automate.show();
     PositionGetSampleData(0, 1, automate.AutomateTmpSample, automate.View());
-    Stage();  // the window's load reads the program's own stage settings again
+    bench::WideSimulatedStage();  // the window's load reads the program's own stage settings again
     DigitizeFields fields;
     InWindows(state, [&] {
         DigitizeContext context{automate.View(), fields, {}, {}};
