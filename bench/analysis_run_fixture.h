@@ -22,6 +22,7 @@
 #include "database/file_info.h"
 #include "database/run_options.h"
 #include "database/run_schema.h"
+#include "database/run_tables.h"
 #include "database/samples.h"
 #include "physics/element_checks.h"
 #include "physics/zaf_iteration.h"
@@ -116,6 +117,10 @@ void MakeAnalysisRun(const std::string& run, int unknowns, RunCrystals crystals,
     RunOptions.UseDeadtimeCorrectionFlag = false;
     RunOptions.UseBeamDriftCorrectionFlag = false;
     DataRun(2);
+    // As File > New stores them: an open takes the run's crystals and
+    // coefficients for the installation's.
+    DataCoefficient(2);
+    DataCrystal(2);
 
     const std::vector<double> unknown = RunKRatios(crystals);
     std::mt19937 random(24);

@@ -112,7 +112,7 @@ const std::string& Folder() {
 const std::string& GeneratedRun() {
     static const std::string run = [] {
         const std::string r = Folder() + "UserData/WAIT.MDB";
-        bench::MakeAnalysisRun(r, kUnknowns, bench::RunCrystals::TapLif, [](int n) { return 10.0 * n / kUnknowns; });
+        bench::MakeAnalysisRun(r, kUnknowns, bench::RunCrystals::Shipped, [](int n) { return 10.0 * n / kUnknowns; });
         return r;
     }();
     return run;
