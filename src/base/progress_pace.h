@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/human_pace.h"
+#include "base/operator.h"
 #include "base/progress.h"
 
 namespace tarvelin {
@@ -17,7 +18,7 @@ namespace tarvelin {
 // The steps of a walk in a progress window (StatusFormStep at a pace): the
 // line and the events when due, the stop looked at every step; Finish shows
 // the last step's line when the pace held it back, so the window ends on
-// the last step.
+// the last step. The busy pointer stays up while the steps last.
 class PacedStatusSteps {
 public:
     explicit PacedStatusSteps(ProgressWindow window) : window_(window) {}
@@ -45,6 +46,10 @@ public:
 
 private:
     ProgressWindow window_;
+    // The busy pointer for the whole walk: each read of the run would
+    // otherwise put it up and take it down again, a window system's round
+    // trip each time.
+    Hourglass busy_;
     HumanPace pace_;
     std::string held_;
 };

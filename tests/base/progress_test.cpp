@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/progress_pace.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -99,6 +100,46 @@ TEST_F(ProgressTest, ThePauseWaitsForNextOrStopsOnCancel) {
         EXPECT_EQ(op().analysisStatus.label, "Click Next button when ready...");
         EXPECT_FALSE(op().nextEnabled);
     }
+}
+
+TEST_F(ProgressTest, PacedStepsHoldTheBusyPointerShowTheFirstAndLastLinesAndStopOnCancel) {
+    pumpStepMs = 0;  // a still clock: only the first step is due
+    int passes = 0;
+    int passesNotBusy = 0;
+    onPump = [&] {
+        ++passes;
+        if (op().hourglassDepth <= 0) ++passesNotBusy;
+    };
+    constexpr ProgressWindow window = ProgressWindow::AnalysisStatus;
+    {
+        StatusFormShown shown(window);
+        PacedStatusSteps steps(window);
+        EXPECT_EQ(op().hourglassDepth, 1);
+        for (int i = 1; i <= 50; ++i) steps.Step("Step" + std::to_string(i));
+        steps.Finish();
+        EXPECT_EQ(op().progress(window).label, "Step50") << "the window ends on the last step";
+        EXPECT_EQ(op().progress(window).labels.front(), "Step1");
+    }
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(passesNotBusy, 0);
+    EXPECT_EQ(op().hourglassDepth, 0);
+
+    // A Cancel pressed between two steps ends the walk at the next one, the
+    // pointer put back.
+    int done = 0;
+    {
+        StatusFormShown shown(window);
+        PacedStatusSteps steps(window);
+        EXPECT_THROW(
+            for (int i = 1; i <= 50; ++i) {
+                if (i == 7) StatusFormCancel(window);
+                steps.Step("Step" + std::to_string(i));
+                ++done;
+            },
+            Abort);
+    }
+    EXPECT_EQ(done, 6);
+    EXPECT_EQ(op().hourglassDepth, 0);
 }
 
 }  // namespace
